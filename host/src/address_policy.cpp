@@ -1,0 +1,32 @@
+#include "address_policy.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace host {
+
+std::vector<std::uint16_t> candidatePorts(const char* portSetting) {
+  long first = kFirstPort;
+  if (portSetting && *portSetting) {
+    char* end = nullptr;
+    const long v = std::strtol(portSetting, &end, 10);
+    if (*end == '\0' && v >= 0 && v + kPortCount - 1 <= 65535) first = v;
+  }
+  std::vector<std::uint16_t> ports;
+  if (first == 0) return ports;
+  for (int i = 0; i < kPortCount; ++i) ports.push_back(static_cast<std::uint16_t>(first + i));
+  return ports;
+}
+
+AddressChoice chooseAddress(const std::vector<std::uint16_t>& candidates,
+                            const std::function<std::optional<std::uint16_t>(std::uint16_t)>& tryListen,
+                            const std::function<bool(std::uint16_t)>& answersAsHost) {
+  for (std::uint16_t port : candidates) {
+    if (auto bound = tryListen(port)) return {AddressChoice::Kind::Listening, *bound};
+    if (answersAsHost(port)) return {AddressChoice::Kind::AlreadyRunning, port};
+  }
+  if (auto bound = tryListen(0)) return {AddressChoice::Kind::Listening, *bound};
+  return {AddressChoice::Kind::CannotListen, 0};
+}
+
+}  // namespace host

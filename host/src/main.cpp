@@ -1,0 +1,54 @@
+// The application host: serves the price-list page on the loopback address
+// and opens the browser at it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "address_policy.h"
+#include "browser.h"
+#include "embedded_files.h"
+#include "server.h"
+
+namespace {
+constexpr int kCannotListen = 2;
+
+bool browserWanted() {
+  // Tests start many hosts; they ask for no browser.
+  const char* v = std::getenv("TOVRELIN_NO_BROWSER");
+  return !(v && *v && std::string(v) != "0");
+}
+
+void announce(std::uint16_t port) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  std::printf("%s\n", url.c_str());
+  std::fflush(stdout);
+  if (browserWanted()) host::openBrowser(url);
+}
+}  // namespace
+
+int main() {
+  const auto page = embedded::find("web/index.html").value_or(std::string_view{});
+
+  std::unique_ptr<host::Listener> listener;
+  const auto choice = host::chooseAddress(
+      host::candidatePorts(std::getenv("TOVRELIN_PORT")),
+      [&](std::uint16_t port) -> std::optional<std::uint16_t> {
+        listener = host::Listener::open(port);
+        if (!listener) return std::nullopt;
+        return listener->port();
+      },
+      host::answersAsHost);
+
+  switch (choice.kind) {
+    case host::AddressChoice::Kind::CannotListen:
+      return kCannotListen;
+    case host::AddressChoice::Kind::AlreadyRunning:
+      announce(choice.port);
+      return 0;
+    case host::AddressChoice::Kind::Listening:
+      announce(choice.port);
+      listener->serve(page);
+      return 1;
+  }
+  return 1;
+}
