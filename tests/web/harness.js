@@ -1,0 +1,75 @@
+// Shared fixture for the page tests: the real host binary serving the built
+// page on a loopback port of its own, and Debian's Chromium driven by
+// playwright-core. Every test gets a fresh browser context, so storage
+// (IndexedDB, localStorage) starts empty.
+'use strict';
+
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const readline = require('node:readline');
+const { before, after } = require('node:test');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const HOST_BINARY = process.env.TOVRELIN_HOST || path.join(ROOT, 'build', 'tovrelin-host');
+
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// Starts the host on a port of the system's choosing; resolves with its
+// process and its root URL (the first line it prints).
+function startHost() {
+  return new Promise((resolve, reject) => {
+    const proc = spawn(HOST_BINARY, [], {
+      env: { ...process.env, TOVRELIN_PORT: '0', TOVRELIN_NO_BROWSER: '1' },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    proc.on('error', reject);
+    proc.on('exit', (code) => reject(new Error(`host exited early with ${code}`)));
+    readline.createInterface({ input: proc.stdout }).once('line', (url) => resolve({ proc, url }));
+  });
+}
+
+async function launchBrowser() {
+  return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: CHROMIUM_ARGS });
+}
+
+// Registers before/after hooks for a test file and returns an object whose
+// fields are filled once the hooks have run:
+//   url      the host's root URL ("http://127.0.0.1:PORT/")
+//   appUrl   the page's address (url + "app")
+//   browser  the shared Chromium
+//   open()   a new fresh context and a page loaded at the page's address,
+//            with the page's start-up finished; resolves with { context, page }
+function usePage() {
+  const env = {};
+  let host;
+  before(async () => {
+    host = await startHost();
+    env.url = host.url;
+    env.appUrl = host.url + 'app';
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (host) {
+      host.proc.removeAllListeners('exit');
+      host.proc.kill();
+    }
+  });
+  env.open = async (options = {}) => {
+    const context = await env.browser.newContext({ acceptDownloads: true, ...options });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e));
+    page.errors = errors;
+    await page.goto(env.appUrl);
+    await page.waitForFunction(() => window.__tovrelinReady === true || document.readyState === 'complete');
+    return { context, page };
+  };
+  return env;
+}
+
+module.exports = { ROOT, HOST_BINARY, CHROMIUM_ARGS, startHost, launchBrowser, usePage };

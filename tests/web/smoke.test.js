@@ -1,0 +1,25 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { ROOT, usePage } = require('./harness');
+
+const env = usePage();
+
+test('the host root redirects to the right-to-left Persian page', async () => {
+  const { context, page } = await env.open();
+  const response = await page.goto(env.url);
+  assert.equal(new URL(page.url()).pathname, '/app');
+  assert.equal(response.status(), 200);
+  assert.equal(response.headers()['cache-control'], 'no-store');
+  assert.equal(await page.title(), 'Tovrelin - نسخه 1.5.1');
+  assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'fa');
+  const served = await response.body();
+  assert.ok(served.equals(fs.readFileSync(path.join(ROOT, 'build', 'web', 'index.html'))));
+  assert.equal(await page.evaluate(() => typeof JSZip), 'function', 'JSZip is inlined');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
