@@ -66,7 +66,7 @@ function usePage() {
     page.on('pageerror', (e) => errors.push(e));
     page.errors = errors;
     await page.goto(env.appUrl);
-    await page.waitForFunction(() => window.__tovrelinReady === true || document.readyState === 'complete');
+    await page.waitForFunction(() => window.__tovrelinReady === true);
     return { context, page };
   };
   return env;

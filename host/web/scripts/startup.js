@@ -1,1 +1,2 @@
-// startup
+// Start-up: wires the page, then loads the data.
+window.__tovrelinReady = true;
