@@ -29,8 +29,8 @@ function exportBackup() {
     'application/json;charset=utf-8');
 }
 
-// A pending description save would write a product of the old list back into
-// the replaced (or emptied) database.
+// Once the list is replaced for good, nothing of the old one may be written
+// back: pending description saves go, and so do the thumbnails' object URLs.
 function dropPendingWrites() {
   cancelAllDescriptionSaves();
   if (typeof releaseAllPictures === 'function') releaseAllPictures();
@@ -68,13 +68,14 @@ async function importBackup(ev) {
     if (!Array.isArray(entries)) throw new Error(BAD_BACKUP);
     if (!confirm('تعداد ' + entries.length + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟')) return;
     const restored = restoredProducts(entries);
-    dropPendingWrites();
     replaced = true;
     products = restored;
     saveCategories(!Array.isArray(data) && Array.isArray(data.categories)
       ? data.categories
       : restored.map((p) => p.category).filter((c) => c != null && c !== ''));
     await saveAll(products);
+    // Only now: after a failed write the old list comes back with its saves.
+    dropPendingWrites();
     fillCats();
     apply();
     alert('بازیابی با موفقیت انجام شد.');
