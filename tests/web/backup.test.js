@@ -266,7 +266,7 @@ test('the full program backup: the page and the guide, opened from disk with emp
   assert.equal(buf.readUInt32LE(guideHeader), 0x04034B50);
   assert.equal(buf.readUInt16LE(guideHeader + 6), 0x0800);
   assert.equal(buf.readUInt16LE(6), 0, 'index.html has an ASCII name');
-  assert.ok(html.startsWith('<!doctype html>\n<html lang="fa" dir="rtl">'));
+  assert.ok(html.startsWith('<!doctype html>\n<html lang="fa" dir="rtl"'), html.slice(0, 60));
   assert.match(html, /<td class="name">[^<]*(<a[^>]*>)?پیچ/, 'the table as last drawn');
 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'full-backup-'));

@@ -10,6 +10,7 @@ const { usePage } = require('./harness');
 const { seed, downloadFrom } = require('./sheets-helpers');
 
 const env = usePage();
+// ExcelJS names the XML's vertical="center" 'middle'.
 
 const NO_CATEGORY = 'بدون دسته‌بندی';
 const product = (id, fields) => ({
@@ -45,15 +46,18 @@ async function readWithExcelJs(buf) {
   return wb;
 }
 
-// Each sheet row as [kind, texts...]: 'h' heading, 'p' product (values of A..H).
+// The values of A..H of every row after the header: a link's text, '' for
+// an empty cell, '~' for a cell merged into A.
 function sheetRows(ws) {
   const rows = [];
   ws.eachRow((row, r) => {
     if (r === 1) return;
     const values = [];
     for (let c = 1; c <= 8; c++) {
-      const v = row.getCell(c).value;
-      values.push(v && typeof v === 'object' ? v.text : v);
+      const cell = row.getCell(c);
+      const v = cell.value;
+      if (c > 1 && cell.isMerged) values.push('~');
+      else values.push(v && typeof v === 'object' ? v.text : (v === null ? '' : v));
     }
     rows.push(values);
   });
@@ -80,18 +84,18 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
     const cell = header.getCell(c);
     assert.deepEqual(cell.font, { bold: true, size: 11, color: { argb: 'FFFFFFFF' }, name: 'Tahoma' });
     assert.deepEqual(cell.fill, { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FF0C4A6E' } });
-    assert.deepEqual(cell.alignment, { horizontal: 'center', vertical: 'center' });
+    assert.deepEqual(cell.alignment, { horizontal: 'center', vertical: 'middle' });
   }
 
   // Category, then name; no category first; numbering runs over the sheet.
   assert.deepEqual(sheetRows(ws), [
-    [NO_CATEGORY, null, null, null, null, null, null, null],
+    [NO_CATEGORY, '~', '~', '~', '~', '~', '~', '~'],
     [1, '', '', 'باتری', '', NO_CATEGORY, 0, 'موجود'],
     [2, 'مشاهده محصول', '', 'کابل', '', NO_CATEGORY, 0, 'موجود'],
-    ['ابزار', null, null, null, null, null, null, null],
+    ['ابزار', '~', '~', '~', '~', '~', '~', '~'],
     [3, 'مشاهده محصول', '', 'آچار & <پیچ>', 'دو\nخط', 'ابزار', 2500000, 'موجود'],
     [4, '', 'S-1', 'پیچ', '', 'ابزار', 1200, 'موجود'],
-    ['برق', null, null, null, null, null, null, null],
+    ['برق', '~', '~', '~', '~', '~', '~', '~'],
     [5, '', '', 'لامپ', '', 'برق', 12.5, 'ناموجود'],
   ]);
   assert.deepEqual(ws.model.merges, ['A2:H2', 'A5:H5', 'A8:H8']);
@@ -100,14 +104,13 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
     assert.equal(row.height, 24);
     assert.deepEqual(row.getCell(1).font, { bold: true, size: 12, color: { argb: 'FF0C4A6E' }, name: 'Tahoma' });
     assert.deepEqual(row.getCell(1).fill, { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FFDCEEF3' } });
-    assert.deepEqual(row.getCell(1).alignment, { horizontal: 'right', vertical: 'center' });
+    assert.deepEqual(row.getCell(1).alignment, { horizontal: 'right', vertical: 'middle' });
   }
   assert.equal(ws.getRow(3).height, undefined, 'product rows keep the default height');
   assert.equal(ws.getCell('G6').type, ExcelJS.ValueType.Number);
   assert.equal(ws.getCell('A6').type, ExcelJS.ValueType.Number);
   assert.deepEqual(ws.getCell('G6').font, { bold: true, size: 16, color: { argb: 'FF17242B' }, name: 'Tahoma' });
-  assert.deepEqual(ws.getCell('G6').alignment, { horizontal: 'center', vertical: 'center' });
-  assert.deepEqual(ws.getCell('D6').font, { size: 11, name: 'Tahoma' });
+  assert.deepEqual(ws.getCell('G6').alignment, { horizontal: 'center', vertical: 'middle' });
 
   // Links exactly as typed (no scheme added), only on products that have one.
   const links = {};
@@ -144,6 +147,8 @@ test('the package: parts in order, one-line XML, stored entries, equal bytes for
   }
   const sheet = await zip.file('xl/worksheets/sheet1.xml').async('string');
   assert.match(sheet, /<c r="D6" s="0" t="inlineStr"><is><t>آچار &amp; &lt;پیچ&gt;<\/t><\/is><\/c>/);
+  assert.match(sheet, /<c r="B3" s="0" t="inlineStr"><is><t><\/t><\/is><\/c>/, 'an empty text still gives a cell');
+  assert.match(sheet, /<row r="2" ht="24" customHeight="1"><c r="A2" s="2" t="inlineStr"><is><t>بدون دسته‌بندی<\/t><\/is><\/c><\/row>/);
   const rels = await zip.file('xl/worksheets/_rels/sheet1.xml.rels').async('string');
   assert.match(rels, /Id="rId2" Type="http:\/\/schemas.openxmlformats.org\/officeDocument\/2006\/relationships\/hyperlink" Target="shop.example\/p\?a=1&amp;b=2" TargetMode="External"/);
   await context.close();

@@ -49,13 +49,13 @@ test('normHeader, excelSerialToText and pickCol', async () => {
     norm: [undefined, null, '', 0, '  Nam\u200cE \u200f\u200fSKU\uFEFF ', 'a\u00a0\u00a0b\t\nc', 'دسته‌بندی'].map(normHeader),
     text: [undefined, null, ' x ', 45292, '\u00a0y\n'].map(excelSerialToText),
     cols: [
-      pickCol(['شرح کالا', 'نام کالا'], HEADER_WORDS.name),
-      pickCol(['شرح کالا', 'نام کالا'], HEADER_WORDS.description),
-      pickCol([, 'Product SKU'], HEADER_WORDS.sku),
-      pickCol(['قیمت خرید', 'قیمت فروش'], HEADER_WORDS.price),
-      pickCol(['x', 'قیمت تخفیف‌دار'], HEADER_WORDS.discountPrice),
-      pickCol(['ردیف', 'دسته‌بندی'], HEADER_WORDS.category),
-      pickCol(['نام', 'قیمت'], HEADER_WORDS.url),
+      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.name),
+      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.description),
+      pickCol([, 'Product SKU'], XLSX_HEADER_WORDS.sku),
+      pickCol(['قیمت خرید', 'قیمت فروش'], XLSX_HEADER_WORDS.price),
+      pickCol(['x', 'قیمت تخفیف‌دار'], XLSX_HEADER_WORDS.discountPrice),
+      pickCol(['ردیف', 'دسته‌بندی'], XLSX_HEADER_WORDS.category),
+      pickCol(['نام', 'قیمت'], XLSX_HEADER_WORDS.url),
     ],
   }));
   assert.deepEqual(r.norm, ['', '', '', '0', 'nam e sku', 'a b c', 'دسته بندی']);
@@ -106,7 +106,7 @@ test('rows update matches by SKU, else name, first in list order; others are add
     product(11, { sku: 'BE', name: 'Beta' }),
   ]);
   const rows = [
-    ['نام کالا', 'کد کالا', 'توضیحات'],
+    ['نام کالا', 'کد کالا', 'توضیحات', 'قیمت'],
     ['New', ' a ', 'r1'], // SKU, letter case and blanks aside
     ['Old', '', 'r2'], // that name is gone now: added
     ['NEW', '', 'r3'], // the renamed product, by name
@@ -311,7 +311,7 @@ test('a failing write of the change report is reported', async () => {
     let calls = 0;
     saveAll = (list) => (++calls === 2 ? Promise.reject(new Error('disk full')) : realSaveAll(list));
   });
-  const messages = await importFile(opened, await handMadeXlsx([['نام کالا'], ['A']]));
+  const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
   assert.deepEqual(messages, [summary(1, 0, 0), 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
   await opened.context.close();

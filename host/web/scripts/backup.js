@@ -3,8 +3,8 @@
 
 const BACKUP_APP = 'tovrelin';
 const BACKUP_VERSION = '1.5.4';
-const BAD_BACKUP = 'ساختار فایل معتبر نیست';
-const SOURCE_GUIDE = [
+const BACKUP_BAD_FILE = 'ساختار فایل معتبر نیست';
+const BACKUP_SOURCE_GUIDE = [
   'Tovrelin - نسخه 1.5.1',
   '',
   '1) فایل index.html را با Chrome یا Edge باز کنید.',
@@ -13,7 +13,7 @@ const SOURCE_GUIDE = [
   '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
 ].join('\n');
 
-function utcDate() {
+function backupDate() {
   return nowIso().slice(0, 10);
 }
 
@@ -31,7 +31,7 @@ function exportBackup() {
 
 // Once the list is replaced for good, nothing of the old one may be written
 // back: pending description saves go, and so do the thumbnails' object URLs.
-function dropPendingWrites() {
+function backupDropPendingWrites() {
   cancelAllDescriptionSaves();
   if (typeof releaseAllPictures === 'function') releaseAllPictures();
 }
@@ -39,7 +39,7 @@ function dropPendingWrites() {
 // The file's records as the new product list: ids made numbers (or the
 // 1-based file position), placeholders dropped, and a repeated id replaced by
 // one past the largest so that no record overwrites another in the store.
-function restoredProducts(entries) {
+function backupRestoredProducts(entries) {
   const list = entries.map((entry, i) => {
     const copy = Object.assign({}, entry);
     const id = Number(copy.id);
@@ -65,9 +65,9 @@ async function importBackup(ev) {
   try {
     const data = JSON.parse(await file.text());
     const entries = Array.isArray(data) ? data : data && data.products;
-    if (!Array.isArray(entries)) throw new Error(BAD_BACKUP);
+    if (!Array.isArray(entries)) throw new Error(BACKUP_BAD_FILE);
     if (!confirm('تعداد ' + entries.length + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟')) return;
-    const restored = restoredProducts(entries);
+    const restored = backupRestoredProducts(entries);
     replaced = true;
     products = restored;
     saveCategories(!Array.isArray(data) && Array.isArray(data.categories)
@@ -75,7 +75,7 @@ async function importBackup(ev) {
       : restored.map((p) => p.category).filter((c) => c != null && c !== ''));
     await saveAll(products);
     // Only now: after a failed write the old list comes back with its saves.
-    dropPendingWrites();
+    backupDropPendingWrites();
     fillCats();
     apply();
     alert('بازیابی با موفقیت انجام شد.');
@@ -98,7 +98,7 @@ async function clearAllData() {
   if (!confirm('هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟')) return;
   if (!confirm('تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟')) return;
   try {
-    dropPendingWrites();
+    backupDropPendingWrites();
     products = [];
     await saveAll(products);
     saveCategories([]);
@@ -119,8 +119,8 @@ async function clearAllData() {
 function exportSourceBackup() {
   try {
     const page = '<!doctype html>\n' + document.documentElement.outerHTML;
-    const zip = makeZip(new Map([['index.html', page], ['راهنما.txt', SOURCE_GUIDE]]));
-    downloadBlob(zip, 'Tovrelin-Full-Backup-' + utcDate() + '.zip');
+    const zip = makeZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE]]));
+    downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
   } catch (e) {
     alert('خطا در تهیه پشتیبان کامل برنامه: ' + e.message);
   }

@@ -2,17 +2,17 @@
 // with the rows as text, packed by makeZip (stored, no shared strings).
 
 const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
-const XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
-const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
-const NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
-const NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
-const HYPERLINK_TYPE = NS_REL + '/hyperlink';
-const SHEET_NAME = 'لیست قیمت';
-const VIEW_PRODUCT = 'مشاهده محصول';
+const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
+const XLSX_NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
+const XLSX_NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+const XLSX_NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
+const XLSX_HYPERLINK_TYPE = XLSX_NS_REL + '/hyperlink';
+const XLSX_SHEET_NAME = 'لیست قیمت';
+const XLSX_VIEW_PRODUCT = 'مشاهده محصول';
 
 // Columns A to H: header title and width. The import recognises our own
 // workbook by these titles.
-const EXPORT_COLUMNS = [
+const XLSX_COLUMNS = [
   ['ردیف', 9],
   ['لینک محصول', 22],
   ['کد یا مدل', 20],
@@ -22,10 +22,10 @@ const EXPORT_COLUMNS = [
   ['قیمت (ریال)', 22],
   ['وضعیت', 18],
 ];
-const EXPORT_TITLES = EXPORT_COLUMNS.map(([title]) => title);
+const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
 
 const XLSX_STATIC_PARTS = {
-  contentTypes: XML_HEAD
+  contentTypes: XLSX_XML_HEAD
     + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
     + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
     + '<Default Extension="xml" ContentType="application/xml"/>'
@@ -33,22 +33,22 @@ const XLSX_STATIC_PARTS = {
     + '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
     + '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
     + '</Types>',
-  packageRels: XML_HEAD
-    + '<Relationships xmlns="' + NS_PKG_REL + '">'
-    + '<Relationship Id="rId1" Type="' + NS_REL + '/officeDocument" Target="xl/workbook.xml"/>'
+  packageRels: XLSX_XML_HEAD
+    + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">'
+    + '<Relationship Id="rId1" Type="' + XLSX_NS_REL + '/officeDocument" Target="xl/workbook.xml"/>'
     + '</Relationships>',
-  workbook: XML_HEAD
-    + '<workbook xmlns="' + NS_MAIN + '" xmlns:r="' + NS_REL + '">'
-    + '<sheets><sheet name="' + SHEET_NAME + '" sheetId="1" r:id="rId1"/></sheets>'
+  workbook: XLSX_XML_HEAD
+    + '<workbook xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
+    + '<sheets><sheet name="' + XLSX_SHEET_NAME + '" sheetId="1" r:id="rId1"/></sheets>'
     + '</workbook>',
-  workbookRels: XML_HEAD
-    + '<Relationships xmlns="' + NS_PKG_REL + '">'
-    + '<Relationship Id="rId1" Type="' + NS_REL + '/worksheet" Target="worksheets/sheet1.xml"/>'
-    + '<Relationship Id="rId2" Type="' + NS_REL + '/styles" Target="styles.xml"/>'
+  workbookRels: XLSX_XML_HEAD
+    + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">'
+    + '<Relationship Id="rId1" Type="' + XLSX_NS_REL + '/worksheet" Target="worksheets/sheet1.xml"/>'
+    + '<Relationship Id="rId2" Type="' + XLSX_NS_REL + '/styles" Target="styles.xml"/>'
     + '</Relationships>',
   // Formats: 0 plain cell, 1 header row, 2 category heading, 3 price.
-  styles: XML_HEAD
-    + '<styleSheet xmlns="' + NS_MAIN + '">'
+  styles: XLSX_XML_HEAD
+    + '<styleSheet xmlns="' + XLSX_NS_MAIN + '">'
     + '<fonts count="4">'
     + '<font><sz val="11"/><name val="Tahoma"/></font>'
     + '<font><b/><sz val="11"/><color rgb="FFFFFFFF"/><name val="Tahoma"/></font>'
@@ -71,15 +71,15 @@ const XLSX_STATIC_PARTS = {
     + '</styleSheet>',
 };
 
-const XML_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
+const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 
 function xmlEsc(value) {
   if (value == null) return '';
-  return String(value).replace(/[&<>"']/g, (ch) => XML_ESC_MAP[ch]);
+  return String(value).replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
 }
 
 // A number in plain decimal digits: no exponent, a fraction only when it has one.
-function plainNumber(v) {
+function xlsxNumber(v) {
   const n = Number(v);
   if (!Number.isFinite(n) || n === 0) return '0';
   const s = String(n);
@@ -87,32 +87,32 @@ function plainNumber(v) {
 }
 
 function cell(v, ref, num = false, style = 0) {
-  if (num) return '<c r="' + ref + '" s="' + style + '"><v>' + plainNumber(v) + '</v></c>';
+  if (num) return '<c r="' + ref + '" s="' + style + '"><v>' + xlsxNumber(v) + '</v></c>';
   return '<c r="' + ref + '" s="' + style + '" t="inlineStr"><is><t>' + xmlEsc(v) + '</t></is></c>';
 }
 
-function textOf(v) {
+function xlsxText(v) {
   return v == null ? '' : String(v);
 }
 
 // Category, then name, in Persian collation; no category sorts first.
-function workbookOrder(list) {
+function xlsxOrder(list) {
   const collator = new Intl.Collator('fa');
   return list.slice().sort((a, b) =>
-    collator.compare(textOf(a.category), textOf(b.category)) || collator.compare(textOf(a.name), textOf(b.name)));
+    collator.compare(xlsxText(a.category), xlsxText(b.category)) || collator.compare(xlsxText(a.name), xlsxText(b.name)));
 }
 
 // The package parts, in archive order, for the given products.
-function workbookParts(list) {
+function xlsxParts(list) {
   const rows = ['<row r="1" ht="28" customHeight="1">'
-    + EXPORT_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
+    + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
   const merges = [];
   const links = [];
   const rels = [];
   let r = 1;
   let number = 0;
   let heading = null;
-  for (const p of workbookOrder(list)) {
+  for (const p of xlsxOrder(list)) {
     const label = groupLabel(p);
     if (label !== heading) {
       r++;
@@ -122,10 +122,10 @@ function workbookParts(list) {
     }
     r++;
     number++;
-    const url = textOf(p.url);
+    const url = xlsxText(p.url);
     rows.push('<row r="' + r + '">'
       + cell(number, 'A' + r, true)
-      + cell(url !== '' ? VIEW_PRODUCT : '', 'B' + r)
+      + cell(url !== '' ? XLSX_VIEW_PRODUCT : '', 'B' + r)
       + cell(p.sku, 'C' + r)
       + cell(p.name, 'D' + r)
       + cell(p.description, 'E' + r)
@@ -136,17 +136,17 @@ function workbookParts(list) {
     if (url !== '') {
       const id = 'rId' + (links.length + 1);
       links.push('<hyperlink ref="B' + r + '" r:id="' + id + '"/>');
-      rels.push('<Relationship Id="' + id + '" Type="' + HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>');
+      rels.push('<Relationship Id="' + id + '" Type="' + XLSX_HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>');
     }
   }
 
-  const sheet = XML_HEAD
-    + '<worksheet xmlns="' + NS_MAIN + '" xmlns:r="' + NS_REL + '">'
+  const sheet = XLSX_XML_HEAD
+    + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
     + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
     + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
     + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
     + '</sheetView></sheetViews>'
-    + '<cols>' + EXPORT_COLUMNS.map(([, width], i) =>
+    + '<cols>' + XLSX_COLUMNS.map(([, width], i) =>
       '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
     + '<sheetData>' + rows.join('') + '</sheetData>'
     + (merges.length ? '<mergeCells count="' + merges.length + '">' + merges.join('') + '</mergeCells>' : '')
@@ -165,11 +165,11 @@ function workbookParts(list) {
   ]);
   if (rels.length) {
     parts.set('xl/worksheets/_rels/sheet1.xml.rels',
-      XML_HEAD + '<Relationships xmlns="' + NS_PKG_REL + '">' + rels.join('') + '</Relationships>');
+      XLSX_XML_HEAD + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">' + rels.join('') + '</Relationships>');
   }
   return parts;
 }
 
 function exportXlsx() {
-  downloadBlob(makeZip(workbookParts(filtered)), XLSX_NAME);
+  downloadBlob(makeZip(xlsxParts(filtered)), XLSX_NAME);
 }
