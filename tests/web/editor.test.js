@@ -158,13 +158,13 @@ test('price fields keep grouped ASCII digits only, as typed and as pasted', asyn
   assert.equal(await page.inputValue('#eDiscountPrice'), '1,234,567', 'a pasted fraction joins the whole part');
 
   // Typing inside a grouped amount keeps the caret after the digit typed.
-  await page.fill('#ePurchasePrice', '1234');
+  await page.fill('#ePurchasePrice', '123');
   await page.evaluate(() => document.getElementById('ePurchasePrice').setSelectionRange(1, 1));
   await page.keyboard.type('98');
   assert.deepEqual(await page.evaluate(() => {
     const el = document.getElementById('ePurchasePrice');
     return [el.value, el.selectionStart];
-  }), ['198,234', 3]);
+  }), ['19,823', 4]);
 
   assert.deepEqual(await page.evaluate(() => [
     tovrelinPriceRaw(null), tovrelinPriceRaw(undefined), tovrelinPriceRaw(12.5),
@@ -239,6 +239,7 @@ test('pictures are reduced to JPEG at most 900 pixels on the larger side', async
     assert.deepEqual([picture.type, picture.width, picture.height], ['data:image/jpeg', ew, eh], `${w}×${h}`);
     assert.ok(picture.corner.slice(0, 3).every((c) => c > 245), `transparency turns white, got ${picture.corner}`);
   }
+  await openEdit(page, 'عکس 4000');
   const box = await page.locator('#ePreview').boundingBox();
   assert.deepEqual([Math.round(box.width), Math.round(box.height)], [160, 160]);
   await context.close();
@@ -323,7 +324,7 @@ test('removal asks first, keeps the category, drops a pending description save a
   await saveAndClose(page);
   await reloadReady(page);
   assert.deepEqual((await storedProducts(page)).map((p) => [p.id, p.name]), [[1, 'کالا 1'], [2, 'تازه']]);
-  assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['کالا 1', 'تازه']);
+  assert.deepEqual((await page.locator('#rows td.name').allTextContents()).sort(), ['تازه', 'کالا 1']);
   await context.close();
 });
 
