@@ -21,6 +21,8 @@ struct RouteCase {
   bool hasBody;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << (c.isGet ? "GET " : "POST ") << c.target; }
+
 class RouteTable : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(RouteTable, AnswersByPathOnly) {
