@@ -126,7 +126,8 @@ test('refused saves keep the editor open and change nothing in memory or storage
     assert.deepEqual(await fieldValues(page, ['eName', 'ePrice']), [c.name, '999'], 'the input stays');
     assert.deepEqual(await memoryProducts(page), memoryBefore);
     assert.deepEqual(await storedProducts(page), storedBefore);
-    await page.click('#productModal button.secondary');
+    await page.mouse.click(5, 5); // the dark backdrop closes the editor
+    await productModal(page).waitFor({ state: 'hidden' });
   }
 
   // A product without category opens with none chosen and saves once one is.
