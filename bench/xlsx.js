@@ -41,8 +41,8 @@ async function templateWorkbook(n) {
   const ws = wb.addWorksheet('Sheet1');
   ws.addRow(['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش', 'قیمت تخفیف‌دار', 'وضعیت', 'لینک محصول']);
   for (let i = 1; i <= n; i++) {
-    const sku = i % 2 ? 'SKU-' + i : 'NEW-' + i;
-    ws.addRow(['کالای شماره ' + i, sku, 'توضیح تازه ' + i, 'دسته ' + (i % 30), (1100 * i).toLocaleString('en-US'), '',
+    const known = i % 2 === 1;
+    ws.addRow([known ? 'کالای شماره ' + i : 'کالای تازه ' + i, known ? 'SKU-' + i : 'NEW-' + i, 'توضیح تازه ' + i, 'دسته ' + (i % 30), (1100 * i).toLocaleString('en-US'), '',
       i % 4 ? 'موجود' : 'ناموجود', 'https://shop.example/n/' + i]);
   }
   return Buffer.from(await wb.xlsx.writeBuffer());
@@ -66,6 +66,7 @@ async function templateWorkbook(n) {
     const exportTimes = await page.evaluate(async (runs) => {
       products = benchProducts.map((p) => ({ ...p }));
       apply();
+      document.body.getBoundingClientRect(); // the table's layout, before any figure
       const ours = [];
       const sheetjs = [];
       let sizes;
@@ -108,7 +109,8 @@ async function templateWorkbook(n) {
     console.log(`SheetJS writing the same rows: median ${ms(theirs)} (${exportTimes.sizes.sheetjs} bytes); `
       + `SheetJS / ours = ${(theirs / ours).toFixed(2)}`);
 
-    // Import: from the chosen file to the change report, both saves included.
+    // Import: from the chosen file to the change report, both saves and both
+    // refreshes of the list (with their layout) included.
     const ownWorkbook = await page.evaluate(async () => {
       const blob = makeZip(xlsxParts(filtered));
       return Array.from(new Uint8Array(await blob.arrayBuffer()));
@@ -120,18 +122,49 @@ async function templateWorkbook(n) {
     for (const [what, buf] of workbooks) {
       const times = await page.evaluate(async ([bytes, runs]) => {
         const file = new File([new Uint8Array(bytes)], 'bench.xlsx');
-        const result = [];
+        const t = { whole: [], read: [], save: [], refresh: [] };
+        // Layout of a refreshed table happens after the script's own work;
+        // forcing it keeps each figure to its own step.
+        const settle = () => document.body.getBoundingClientRect();
+        let after;
         for (let i = 0; i < Math.max(3, Math.ceil(runs / 2)); i++) {
           products = benchProducts.map((p) => ({ ...p }));
           await saveAll(products);
-          const t = performance.now();
+          apply();
+          settle();
+          let t0 = performance.now();
           await importExcel({ target: { files: [file], value: '' } });
-          result.push(performance.now() - t);
+          settle();
+          t.whole.push(performance.now() - t0);
+          after = products.length;
+
+          // The same run in its parts: reading and matching (this file's
+          // work), one write of the whole list, one refresh of the list view.
+          products = benchProducts.map((p) => ({ ...p }));
+          apply();
+          settle();
+          t0 = performance.now();
+          const zip = await JSZip.loadAsync(await file.arrayBuffer());
+          const sheet = await xlsxReadFirstSheet(zip);
+          const layout = xlsxFindLayout(sheet.rows);
+          xlsxImportRows(sheet, layout, layout.own ? await xlsxColumnBLinks(zip, sheet) : null);
+          t.read.push(performance.now() - t0);
+          t0 = performance.now();
+          await saveAll(products);
+          t.save.push(performance.now() - t0);
+          t0 = performance.now();
+          fillCats();
+          apply();
+          settle();
+          t.refresh.push(performance.now() - t0);
         }
-        return { result, after: products.length };
+        return { t, after };
       }, [Array.from(buf), RUNS]);
-      console.log(`import of ${N} rows into ${N} products (${what}): median ${ms(median(times.result))} `
-        + `over ${times.result.length} runs; ${times.after} products after`);
+      const { t } = times;
+      console.log(`import of ${N} rows into ${N} products (${what}): median ${ms(median(t.whole))} `
+        + `over ${t.whole.length} runs; ${times.after} products after`);
+      console.log(`  its parts: reading and matching ${ms(median(t.read))}; each of the two writes of the whole list `
+        + `${ms(median(t.save))}; each of the two list refreshes ${ms(median(t.refresh))}`);
     }
     await context.close();
   } finally {

@@ -116,8 +116,8 @@ function xlsxDecode(text) {
 // An element's character data as the XML parser gives it: line ends made
 // line feeds, references resolved, CDATA sections kept as written.
 function xlsxCharData(content) {
+  if (!/[&<\r]/.test(content)) return content;
   const text = content.replace(/\r\n?/g, '\n');
-  if (!text.includes('&') && !text.includes('<')) return text;
   return text.split(/<!\[CDATA\[([\s\S]*?)\]\]>/)
     .map((piece, i) => (i % 2 ? piece : xlsxDecode(piece.replace(/<[^>]*>/g, ''))))
     .join('');
@@ -127,7 +127,10 @@ function xlsxAttributes(attributeText) {
   const attributes = {};
   const re = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
   let m;
-  while ((m = re.exec(attributeText))) attributes[m[1]] = xlsxDecode((m[2] ?? m[3]).replace(/[\t\n\r]/g, ' '));
+  while ((m = re.exec(attributeText))) {
+    const value = m[2] ?? m[3];
+    attributes[m[1]] = /[&\t\n\r]/.test(value) ? xlsxDecode(value.replace(/[\t\n\r]/g, ' ')) : value;
+  }
   return attributes;
 }
 
@@ -154,13 +157,16 @@ function xlsxColumn(ref) {
   return n - 1;
 }
 
+// A cell's value element; the most frequent look-up of a read, so written out.
+const XLSX_FIRST_V = /<((?:[\w.-]+:)?)v(?=[\s/>])(?:[^>"']|"[^"]*"|'[^']*')*?(?:\/>|>([\s\S]*?)<\/\1v\s*>)/;
+
 function xlsxCellValue(type, content, strings) {
   if (type === 'inlineStr') {
     const is = xlsxFirstContent(content, 'is');
     return is === null ? '' : xlsxJoinedText(is);
   }
-  const v = xlsxFirstContent(content, 'v');
-  const text = v === null ? '' : xlsxCharData(v);
+  const v = XLSX_FIRST_V.exec(content);
+  const text = v ? xlsxCharData(v[2] || '') : '';
   if (type !== 's') return text;
   const i = text.trim() === '' ? NaN : Number(text);
   const s = strings[i];
@@ -202,7 +208,9 @@ async function xlsxColumnBLinks(zip, sheet) {
   const links = new Map();
   const relsPath = sheet.path.replace(/[^/]*$/, (file) => '_rels/' + file + '.rels');
   const targets = xlsxRelTargets(zip.file(relsPath) ? xlsxParse(await xlsxPartText(zip, relsPath)) : null);
-  xlsxEachElement(sheet.text, 'hyperlink', (attributeText) => {
+  // Hyperlinks follow the sheet data: no need to scan the rows again.
+  const afterData = sheet.text.slice(Math.max(0, sheet.text.lastIndexOf('sheetData')));
+  xlsxEachElement(afterData, 'hyperlink', (attributeText) => {
     const a = xlsxAttributes(attributeText);
     const idName = Object.keys(a).find((k) => /^[\w.-]+:id$/.test(k));
     const ref = /^([A-Z]+)(\d+)/.exec(a.ref || '');
