@@ -123,18 +123,21 @@ async function templateWorkbook(n) {
       const times = await page.evaluate(async ([bytes, runs]) => {
         const file = new File([new Uint8Array(bytes)], 'bench.xlsx');
         const t = { whole: [], read: [], save: [], refresh: [] };
-        // Layout of a refreshed table happens after the script's own work;
-        // forcing it keeps each figure to its own step.
-        const settle = () => document.body.getBoundingClientRect();
+        // Layout and paint of a refreshed table happen after the script's own
+        // work; waiting for them keeps each figure to its own step.
+        const settle = () => {
+          document.body.getBoundingClientRect();
+          return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        };
         let after;
         for (let i = 0; i < Math.max(3, Math.ceil(runs / 2)); i++) {
           products = benchProducts.map((p) => ({ ...p }));
           await saveAll(products);
           apply();
-          settle();
+          await settle();
           let t0 = performance.now();
           await importExcel({ target: { files: [file], value: '' } });
-          settle();
+          await settle();
           t.whole.push(performance.now() - t0);
           after = products.length;
 
@@ -142,7 +145,7 @@ async function templateWorkbook(n) {
           // work), one write of the whole list, one refresh of the list view.
           products = benchProducts.map((p) => ({ ...p }));
           apply();
-          settle();
+          await settle();
           t0 = performance.now();
           const zip = await JSZip.loadAsync(await file.arrayBuffer());
           const sheet = await xlsxReadFirstSheet(zip);
@@ -155,7 +158,7 @@ async function templateWorkbook(n) {
           t0 = performance.now();
           fillCats();
           apply();
-          settle();
+          await settle();
           t.refresh.push(performance.now() - t0);
         }
         return { t, after };

@@ -157,11 +157,24 @@ function xlsxColumn(ref) {
   return n - 1;
 }
 
-// A cell's value element; the most frequent look-up of a read, so written out.
+// The look-ups made for every cell, written out: the value element, an
+// inline string in its plainest form, and the cell's r and t attributes.
 const XLSX_FIRST_V = /<((?:[\w.-]+:)?)v(?=[\s/>])(?:[^>"']|"[^"]*"|'[^']*')*?(?:\/>|>([\s\S]*?)<\/\1v\s*>)/;
+const XLSX_PLAIN_INLINE = /^<is><t>([^<]*)<\/t><\/is>$/;
+const XLSX_ATTR_R = /(?:^|\s)r\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+const XLSX_ATTR_T = /(?:^|\s)t\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+
+function xlsxAttribute(re, attributeText) {
+  const m = re.exec(attributeText);
+  if (!m) return undefined;
+  const value = m[1] ?? m[2];
+  return /[&\t\n\r]/.test(value) ? xlsxDecode(value.replace(/[\t\n\r]/g, ' ')) : value;
+}
 
 function xlsxCellValue(type, content, strings) {
   if (type === 'inlineStr') {
+    const plain = XLSX_PLAIN_INLINE.exec(content);
+    if (plain) return xlsxCharData(plain[1]);
     const is = xlsxFirstContent(content, 'is');
     return is === null ? '' : xlsxJoinedText(is);
   }
@@ -193,10 +206,10 @@ async function xlsxReadFirstSheet(zip) {
   xlsxEachElement(xlsxFirstContent(text, 'sheetData') || '', 'row', (rowAttributes, rowContent) => {
     const row = [];
     xlsxEachElement(rowContent, 'c', (cellAttributes, cellContent) => {
-      const a = xlsxAttributes(cellAttributes);
-      row[xlsxColumn(a.r)] = xlsxCellValue(a.t, cellContent, strings);
+      const type = xlsxAttribute(XLSX_ATTR_T, cellAttributes);
+      row[xlsxColumn(xlsxAttribute(XLSX_ATTR_R, cellAttributes))] = xlsxCellValue(type, cellContent, strings);
     });
-    const number = parseInt(xlsxAttributes(rowAttributes).r, 10);
+    const number = parseInt(xlsxAttribute(XLSX_ATTR_R, rowAttributes), 10);
     rowNumbers.push(number > 0 ? number : (rowNumbers.length ? rowNumbers[rowNumbers.length - 1] : 0) + 1);
     rows.push(row);
   });
