@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+const { openSeeded, reloadReady, seedStorage, storedProducts } = require('./list-helpers');
 
 const env = usePage();
 
@@ -199,28 +199,51 @@ test('a refresh shows changes made in memory, also to rows drawn before', async 
   await context.close();
 });
 
+// Polls the store from outside the page (the page's own timers may be faked).
+async function waitForStored(page, check) {
+  for (let i = 0; i < 100; i++) {
+    const stored = await storedProducts(page);
+    if (check(stored)) return stored;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('store never reached the expected state');
+}
+
 test('description edits save 450 ms after the last key, per product, and survive a reload', async () => {
-  const { context, page } = await openSeeded(env, { products: SHOP });
+  const { context, page } = await env.open();
+  await seedStorage(page, { products: SHOP });
+  await page.clock.install();
+  await reloadReady(page);
+  await page.clock.pauseAt(Date.now() + 60000); // from here on, time moves only by runFor
   await page.evaluate(() => { document.getElementById('updated').textContent = 'before'; });
   const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const described = (stored, id) => stored.find((p) => p.id === id).description;
+
   await box(1).fill('  first line\nsecond  ');
+  await page.clock.runFor(300);
   await box(2).fill('other box');
-  await page.selectOption('#cat', 'موبایل');  // a refresh while both saves are pending
-  const inMemory = await page.evaluate(() => products.find((p) => p.id === 1).description);
-  assert.equal(inMemory, '  first line\nsecond  ', 'memory takes the text at once, untrimmed');
-  assert.equal((await storedProducts(page)).find((p) => p.id === 1).description, 'رنگ مشکی', 'not written yet');
-  await page.waitForTimeout(700);
-  const stored = await storedProducts(page);
-  assert.equal(stored.find((p) => p.id === 1).description, '  first line\nsecond  ');
-  assert.equal(stored.find((p) => p.id === 2).description, 'other box');
+  await page.selectOption('#cat', 'موبایل'); // a refresh while both saves are pending
+  await page.clock.runFor(149);
+  assert.equal(await page.evaluate(() => products.find((p) => p.id === 1).description), '  first line\nsecond  ',
+    'memory takes the text at once, untrimmed');
+  assert.equal(described(await storedProducts(page), 1), 'رنگ مشکی', 'nothing written before 450 ms');
+  await page.clock.runFor(2);
+  let stored = await waitForStored(page, (s) => described(s, 1) === '  first line\nsecond  ');
+  assert.equal(described(stored, 2), 'بلوتوث', 'the other box has its own timer');
+  await page.clock.runFor(300);
+  stored = await waitForStored(page, (s) => described(s, 2) === 'other box');
   for (const id of [1, 2]) assert.match(stored.find((p) => p.id === id).updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   assert.equal(stored.find((p) => p.id === 3).updatedAt, undefined);
   assert.notEqual(await page.textContent('#updated'), 'before');
 
-  // the saved mark comes and goes on the box that was typed in
+  // the saved mark shows for 900 ms on the box that was typed in
+  const marked = () => box(3).evaluate((el) => el.classList.contains('saved'));
   await box(3).fill('x');
-  await page.waitForFunction(() => document.querySelector('#rows textarea[data-id="3"]').classList.contains('saved'));
-  await page.waitForFunction(() => !document.querySelector('#rows textarea[data-id="3"]').classList.contains('saved'));
+  await page.clock.runFor(451);
+  await waitForStored(page, (s) => described(s, 3) === 'x');
+  assert.equal(await marked(), true);
+  await page.clock.runFor(901);
+  assert.equal(await marked(), false);
 
   await reloadReady(page);
   assert.equal(await box(1).inputValue(), '  first line\nsecond  ');
@@ -229,8 +252,16 @@ test('description edits save 450 ms after the last key, per product, and survive
 });
 
 test('a pending description save never brings back a removed product or writes into a replaced list', async () => {
-  const { context, page } = await openSeeded(env, { products: SHOP });
+  const { context, page } = await env.open();
+  await seedStorage(page, { products: SHOP });
+  await page.clock.install();
+  await reloadReady(page);
+  await page.clock.pauseAt(Date.now() + 60000); // saves stay pending until runFor
   const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const letTimersFire = async () => {
+    await page.clock.runFor(1000);
+    await new Promise((resolve) => setTimeout(resolve, 300)); // room for a wrongful write to land
+  };
   // removal without cancelling, removal with cancelling, restore, clearing
   await box(1).fill('typed before removal');
   await box(2).fill('typed before removal too');
@@ -241,7 +272,7 @@ test('a pending description save never brings back a removed product or writes i
     await deleteOne(2);
     apply();
   });
-  await page.waitForTimeout(700);
+  await letTimersFire();
   assert.deepEqual((await storedProducts(page)).map((p) => p.id), [3, 4, 5]);
 
   await box(3).fill('typed before restore');
@@ -251,12 +282,12 @@ test('a pending description save never brings back a removed product or writes i
     await saveAll(products);
     apply();
   });
-  await page.waitForTimeout(700);
+  await letTimersFire();
   assert.deepEqual(await storedProducts(page), [{ id: 3, name: 'restored', category: 'x', status: AVAILABLE }]);
 
   await box(3).fill('typed before clearing');
   await page.evaluate(async () => { products = []; await saveAll(products); apply(); });
-  await page.waitForTimeout(700);
+  await letTimersFire();
   assert.deepEqual(await storedProducts(page), [], 'even without cancelling, the replaced list stays as written');
   await context.close();
 });

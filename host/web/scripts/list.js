@@ -137,10 +137,11 @@ function categoryRow(label, count) {
     `<span class="cat-count">(${fmt(count)} کالا)</span></td></tr>`;
 }
 
-// Rows already drawn are kept per product and put back as they are while
-// everything they show is unchanged: a refresh then only parses the rows that
-// are new or changed, which keeps a keystroke fast on long lists.
+// Rows already drawn are kept and left in place while everything they show
+// is unchanged: a refresh then parses only new or changed rows and moves only
+// the rows whose place changed, which keeps a keystroke fast on long lists.
 const drawnRows = new WeakMap(); // product -> { tr, number, shown }
+let drawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
 
 function rowContent(p, picture) {
   return [p.id, picture, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
@@ -151,6 +152,38 @@ function sameContent(a, b) {
   return true;
 }
 
+// Makes the children of `tbody` exactly `rows`, in order, touching as few
+// nodes as it can: a narrower search only removes rows, a wider one only
+// inserts them.
+function placeRows(tbody, rows) {
+  const wanted = new Set(rows);
+  let current = tbody.firstChild;
+  let pending = null; // rows to insert before `current`, gathered to insert at once
+  const flush = () => {
+    if (pending) tbody.insertBefore(pending, current);
+    pending = null;
+  };
+  for (const tr of rows) {
+    while (current && current !== tr && !wanted.has(current)) {
+      const next = current.nextSibling;
+      current.remove();
+      current = next;
+    }
+    if (current === tr) {
+      flush();
+      current = current.nextSibling;
+    } else {
+      (pending || (pending = document.createDocumentFragment())).appendChild(tr);
+    }
+  }
+  flush();
+  while (current) {
+    const next = current.nextSibling;
+    current.remove();
+    current = next;
+  }
+}
+
 function render() {
   const groupCounts = new Map();
   let available = 0;
@@ -159,16 +192,33 @@ function render() {
     groupCounts.set(label, (groupCounts.get(label) || 0) + 1);
     if (p.status === AVAILABLE) available++;
   }
-  // Rows in order: a kept <tr>, or a slot filled from the markup parsed below.
+  // Rows in order: a kept <tr>, or null for one parsed from `markup` below.
   const rows = [];
   const fresh = [];
+  const headers = new Map();
+  const runs = new Map();
   let markup = '';
   let lastLabel = null;
   filtered.forEach((p, i) => {
     const label = groupLabel(p);
     if (label !== lastLabel) {
-      markup += categoryRow(label, groupCounts.get(label));
-      rows.push(null);
+      const run = (runs.get(label) || 0) + 1;
+      runs.set(label, run);
+      const key = label + '\n' + run;
+      const count = groupCounts.get(label);
+      const kept = drawnHeaders.get(key);
+      if (kept) {
+        if (kept.count !== count) {
+          kept.tr.querySelector('.cat-count').textContent = `(${fmt(count)} کالا)`;
+          kept.count = count;
+        }
+        headers.set(key, kept);
+        rows.push(kept.tr);
+      } else {
+        markup += categoryRow(label, count);
+        fresh.push({ key, count, slot: rows.length });
+        rows.push(null);
+      }
       lastLabel = label;
     }
     const number = i + 1;
@@ -191,17 +241,25 @@ function render() {
     markup += '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
     rows.push(null);
   }
-  const parsed = document.createElement('template');
-  parsed.innerHTML = markup;
-  const newRows = Array.from(parsed.content.children);
+  const tbody = document.getElementById('rows');
+  let newRows;
+  if (fresh.length === rows.length) {
+    // Nothing to keep (first drawing, new unit): parse straight into place.
+    tbody.innerHTML = markup;
+    newRows = tbody.children;
+  } else {
+    const parsed = document.createElement('template');
+    parsed.innerHTML = markup;
+    newRows = Array.from(parsed.content.children);
+  }
   let next = 0;
   for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
-  for (const f of fresh) drawnRows.set(f.p, { tr: rows[f.slot], number: f.number, shown: f.shown });
-  const body = document.createDocumentFragment();
-  for (const tr of rows) body.appendChild(tr);
-  const tbody = document.getElementById('rows');
-  tbody.textContent = '';
-  tbody.appendChild(body);
+  for (const f of fresh) {
+    if (f.p) drawnRows.set(f.p, { tr: rows[f.slot], number: f.number, shown: f.shown });
+    else headers.set(f.key, { tr: rows[f.slot], count: f.count });
+  }
+  drawnHeaders = headers;
+  if (newRows !== tbody.children) placeRows(tbody, rows);
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groupCounts.size);
   document.getElementById('available').textContent = fmt(available);
