@@ -69,6 +69,21 @@ function median(values) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
+// Main-thread CPU time (seconds) the page has used so far; on this shared
+// machine it says more than wall time when other work competes for the cores.
+async function cpuSeconds(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+// Runs `step` and returns its wall time (as the step measures it) and the
+// page's main-thread CPU time meanwhile, both in ms.
+async function measured(cdp, step) {
+  const before = await cpuSeconds(cdp);
+  const ms = await step();
+  return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
+}
+
 // Time from the key event to the first frame after the list was redrawn.
 async function keystroke(page, key) {
   await page.evaluate(() => {
@@ -104,58 +119,68 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   await page.waitForFunction(() => window.__tovrelinReady === true);
   const pictureBytes = await seed(page, count, pictures);
 
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+
   const startup = [];
   for (let i = 0; i < RUNS; i++) {
     await page.reload();
-    await page.waitForFunction(() => window.__benchPaintedAt !== undefined);
-    startup.push(await page.evaluate(() => window.__benchPaintedAt));
+    await page.waitForFunction(() => window.__benchPaintedAt !== undefined, null, { timeout: 300000 });
+    startup.push({ ms: await page.evaluate(() => window.__benchPaintedAt), cpu: (await cpuSeconds(cdp)) * 1000 });
     if (await page.evaluate(() => filtered.length) !== count) throw new Error('list not drawn whole');
   }
 
   await page.click('#q');
-  // Every SKU holds "s" once lower-cased, so that keystroke redraws the whole
-  // list; Backspace then brings it back whole.
+  // Every SKU holds "s" once lower-cased, so that keystroke keeps the whole
+  // list; Backspace then brings the whole list back too.
   const whole = [];
   for (let i = 0; i < RUNS; i++) {
-    whole.push((await keystroke(page, 's')).ms);
-    whole.push((await keystroke(page, 'Backspace')).ms);
+    whole.push(await measured(cdp, async () => (await keystroke(page, 's')).ms));
+    whole.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
   }
-  // Narrowing: with "مدل " in the box, the key "7" keeps about a tenth.
-  const narrow = [];
-  let narrowRows = 0;
+  // Narrowing and widening: with "مدل " in the box, the key "7" keeps about
+  // a tenth of the list; Backspace brings the rest back.
   const setSearch = (text) => page.evaluate((text) => {
     const q = document.getElementById('q');
     q.value = text;
     q.dispatchEvent(new Event('input'));
   }, text);
+  await setSearch('مدل ');
+  const narrow = [];
+  const widen = [];
+  let narrowRows = 0;
   for (let i = 0; i < RUNS; i++) {
-    await setSearch('مدل ');
-    const r = await keystroke(page, '7');
-    narrow.push(r.ms);
-    narrowRows = r.rows;
+    narrow.push(await measured(cdp, async () => {
+      const r = await keystroke(page, '7');
+      narrowRows = r.rows;
+      return r.ms;
+    }));
+    widen.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
   }
   await setSearch('');
 
   const sorts = [];
   for (let i = 0; i < RUNS; i++) {
-    sorts.push(await sortChange(page, 'name'));
-    sorts.push(await sortChange(page, 'category'));
+    sorts.push(await measured(cdp, () => sortChange(page, 'name')));
+    sorts.push(await measured(cdp, () => sortChange(page, 'category')));
   }
   await context.close();
 
-  const f = (v) => v.toFixed(0).padStart(6) + ' ms';
+  const f = (runs) => `${median(runs.map((r) => r.ms)).toFixed(0).padStart(6)} ms  (main-thread CPU ${median(runs.map((r) => r.cpu)).toFixed(0)} ms)`;
   console.log(`${label}${pictures ? ` (picture data URL ${(pictureBytes / 1024).toFixed(0)} KB)` : ''}`);
-  console.log(`  start-up to drawn list        ${f(median(startup))}`);
-  console.log(`  keystroke, whole list redrawn ${f(median(whole))}  (${count} rows)`);
-  console.log(`  keystroke, narrowing search   ${f(median(narrow))}  (${narrowRows} rows)`);
-  console.log(`  sort change (name/category)   ${f(median(sorts))}`);
+  console.log(`  start-up to drawn list           ${f(startup)}`);
+  console.log(`  keystroke, whole list stays      ${f(whole)}  ${count} rows`);
+  console.log(`  keystroke, narrowing search      ${f(narrow)}  ${narrowRows} rows`);
+  console.log(`  keystroke, widening (Backspace)  ${f(widen)}  ${count} rows`);
+  console.log(`  sort change (name / category)    ${f(sorts)}`);
 }
 
 async function main() {
   const host = await startHost();
   const browser = await launchBrowser();
   try {
-    console.log(`medians over ${RUNS} runs (keystrokes and sorts: ${RUNS * 2} each)`);
+    const os = require('node:os');
+    console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
     for (const scenario of SCENARIOS) await runScenario(browser, host.url + 'app', scenario);
   } finally {
     await browser.close();

@@ -26,22 +26,48 @@ const SORTERS = {
   },
 };
 
+// Lower-cased search text per product, remade only when one of its fields changed.
+const searchTexts = new WeakMap(); // product -> { fields, text }
+
 function searchText(p) {
-  return [p.name, p.sku, p.category, p.description]
-    .map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
+  const fields = [p.name, p.sku, p.category, p.description];
+  const known = searchTexts.get(p);
+  if (known && sameContent(known.fields, fields)) return known.text;
+  const text = fields.map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
+  searchTexts.set(p, { fields, text });
+  return text;
+}
+
+// The whole product list in the chosen order, kept between refreshes while
+// the same products sit in the same places with the same sort fields: the
+// visible list is then this order filtered, with no sorting on a keystroke.
+// (Array sort is stable, and filtering keeps order, so this equals sorting
+// the filtered products.)
+let sortedOrder = null; // { mode, items, fields, order }
+
+function sortFields(p) {
+  return [p.category, p.name, p.price, p.updatedAt];
+}
+
+function sortedProducts(mode) {
+  const known = sortedOrder;
+  if (known && known.mode === mode && known.items.length === products.length &&
+      products.every((p, i) => p === known.items[i] && sameContent(known.fields[i], sortFields(p)))) {
+    return known.order;
+  }
+  const order = products.slice().sort(SORTERS[mode] || SORTERS.category);
+  sortedOrder = { mode, items: products.slice(), fields: products.map(sortFields), order };
+  return order;
 }
 
 function apply() {
   const q = document.getElementById('q').value.trim().toLowerCase();
   const cat = document.getElementById('cat').value;
   const st = document.getElementById('st').value;
-  const sorter = SORTERS[document.getElementById('sortBy').value] || SORTERS.category;
-  filtered = products.filter((p) =>
+  filtered = sortedProducts(document.getElementById('sortBy').value).filter((p) =>
     (!q || searchText(p).includes(q)) &&
     (!cat || p.category === cat) &&
     (!st || p.status === st));
-  // Array sort is stable, so equal products keep their product-list order.
-  filtered.sort(sorter);
   render();
 }
 
@@ -72,6 +98,7 @@ function dataUrlToBlob(dataUrl) {
   const body = dataUrl.slice(comma + 1);
   const type = (head.match(/^data:([^;,]*)/) || [])[1] || '';
   if (!/;base64$/i.test(head)) return new Blob([decodeURIComponent(body)], { type });
+  if (Uint8Array.fromBase64) return new Blob([Uint8Array.fromBase64(body)], { type });
   const bin = atob(body);
   const bytes = new Uint8Array(bin.length);
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
@@ -152,15 +179,21 @@ function sameContent(a, b) {
   return true;
 }
 
-// Makes the children of `tbody` exactly `rows`, in order, touching as few
+// The rows are spread over table bodies of CHUNK_ROWS rows each. A body off
+// screen skips style, layout and paint as a whole (content-visibility), so a
+// long list costs little beyond the rows in view.
+const CHUNK_ROWS = 25;
+const ROW_HEIGHT_GUESS = 80;
+
+// Makes the children of `body` exactly `rows`, in order, touching as few
 // nodes as it can: a narrower search only removes rows, a wider one only
 // inserts them.
-function placeRows(tbody, rows) {
+function placeRows(body, rows) {
   const wanted = new Set(rows);
-  let current = tbody.firstChild;
+  let current = body.firstChild;
   let pending = null; // rows to insert before `current`, gathered to insert at once
   const flush = () => {
-    if (pending) tbody.insertBefore(pending, current);
+    if (pending) body.insertBefore(pending, current);
     pending = null;
   };
   for (const tr of rows) {
@@ -182,6 +215,27 @@ function placeRows(tbody, rows) {
     current.remove();
     current = next;
   }
+}
+
+function newChunk(rowCount) {
+  const body = document.createElement('tbody');
+  body.className = 'chunk';
+  body.style.containIntrinsicSize = `auto ${rowCount * ROW_HEIGHT_GUESS}px`;
+  return body;
+}
+
+function placeInChunks(table, rows) {
+  const chunks = Array.from(table.tBodies);
+  const needed = Math.max(1, Math.ceil(rows.length / CHUNK_ROWS));
+  for (let k = 0; k < needed; k++) {
+    const part = rows.slice(k * CHUNK_ROWS, (k + 1) * CHUNK_ROWS);
+    if (!chunks[k]) {
+      chunks[k] = newChunk(part.length);
+      table.appendChild(chunks[k]);
+    }
+    placeRows(chunks[k], part);
+  }
+  for (let k = needed; k < chunks.length; k++) chunks[k].remove();
 }
 
 function render() {
@@ -241,17 +295,9 @@ function render() {
     markup += '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
     rows.push(null);
   }
-  const tbody = document.getElementById('rows');
-  let newRows;
-  if (fresh.length === rows.length) {
-    // Nothing to keep (first drawing, new unit): parse straight into place.
-    tbody.innerHTML = markup;
-    newRows = tbody.children;
-  } else {
-    const parsed = document.createElement('template');
-    parsed.innerHTML = markup;
-    newRows = Array.from(parsed.content.children);
-  }
+  const parsed = document.createElement('template');
+  parsed.innerHTML = markup;
+  const newRows = Array.from(parsed.content.children);
   let next = 0;
   for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
   for (const f of fresh) {
@@ -259,7 +305,7 @@ function render() {
     else headers.set(f.key, { tr: rows[f.slot], count: f.count });
   }
   drawnHeaders = headers;
-  if (newRows !== tbody.children) placeRows(tbody, rows);
+  placeInChunks(document.getElementById('rows'), rows);
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groupCounts.size);
   document.getElementById('available').textContent = fmt(available);
@@ -314,7 +360,7 @@ function cancelAllDescriptionSaves() {
   descriptionTimers.clear();
 }
 
-// One listener for every row's description box; rows come and go with each refresh.
+// One listener for every row's description box; rows come and go with refreshes.
 document.getElementById('rows').addEventListener('input', (ev) => {
   const box = ev.target;
   if (!box.classList || !box.classList.contains('inline-desc')) return;
