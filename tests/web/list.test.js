@@ -154,13 +154,17 @@ test('pictures show through one object URL each, renewed when the picture change
       return c.toDataURL('image/jpeg', 0.9);
     };
     const thumb = () => document.querySelector('#rows img.thumb');
-    const loaded = async () => { const img = thumb(); await img.decode(); return img; };
+    const loaded = async () => {
+      while (!thumb().getAttribute('src')) await new Promise(requestAnimationFrame);
+      await thumb().decode();
+      return thumb();
+    };
     products[0].imageData = picture('red');
     apply();
     const first = await loaded();
     const firstUrl = first.src;
     apply();                                  // unchanged picture: same URL
-    const sameUrl = thumb().src;
+    const sameUrl = (await loaded()).src;
     products[0].imageData = picture('blue');
     apply();
     const second = await loaded();
@@ -181,6 +185,20 @@ test('pictures show through one object URL each, renewed when the picture change
   assert.equal(result.oldStillFetches, false, 'the replaced picture was released');
   assert.equal(result.releasedFetches, false);
   assert.deepEqual(result.placeholders, ['بدون عکس']);
+  await context.close();
+});
+
+test('thumbnails far down a long list get their picture when scrolled into view', async () => {
+  const { context, page } = await openSeeded(env, {
+    products: Array.from({ length: 120 }, (_, i) => ({ id: i + 1, name: 'p' + (1000 + i), category: 'c', status: AVAILABLE,
+      imageData: 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==' })),
+  });
+  const last = page.locator('#rows tr.product-row img.thumb').last();
+  assert.equal(await last.getAttribute('src'), null, 'not made before it is needed');
+  await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#rows img.thumb')].pop().getAttribute('src'));
+  assert.match(await last.getAttribute('src'), /^blob:/);
+  assert.equal(await last.evaluate((img) => img.decode().then(() => img.naturalWidth)), 1);
   await context.close();
 });
 

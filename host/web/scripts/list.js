@@ -89,7 +89,8 @@ function linkWrap(p, content, cls) {
 }
 
 // Thumbnails: each picture becomes one object URL, made once from its data
-// URL, so a refresh never pushes megabytes of base64 through the parser.
+// URL when its row first comes near the visible part of the list, so neither
+// a refresh nor the start-up pushes megabytes of base64 around.
 const pictureUrls = new Map(); // id -> { data, url }
 
 function dataUrlToBlob(dataUrl) {
@@ -136,19 +137,39 @@ function releaseAllPictures() {
   for (const id of [...pictureUrls.keys()]) releasePicture(id);
 }
 
-function pictureCell(p, picture) {
-  const inner = picture
-    ? `<img class="thumb" src="${esc(picture)}" alt="${esc(p.name)}" loading="lazy" decoding="async">`
+// Thumbnails get their source when they come near the table's visible area.
+const thumbProducts = new WeakMap(); // img -> product
+let thumbObserver = null;
+
+function watchThumb(img, p) {
+  if (!thumbObserver) {
+    thumbObserver = new IntersectionObserver((entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        const img = entry.target;
+        thumbObserver.unobserve(img);
+        const product = thumbProducts.get(img);
+        if (product && product.imageData) img.src = pictureUrl(product);
+      }
+    }, { root: document.querySelector('.table-box'), rootMargin: '600px 0px' });
+  }
+  thumbProducts.set(img, p);
+  thumbObserver.observe(img);
+}
+
+function pictureCell(p) {
+  const inner = p.imageData
+    ? `<img class="thumb" alt="${esc(p.name)}" decoding="async">`
     : '<div class="placeholder">بدون عکس</div>';
   return linkWrap(p, inner, '');
 }
 
-function productRow(p, number, picture) {
+function productRow(p, number) {
   const id = esc(JSON.stringify(p.id));
   const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
   return '<tr class="product-row">' +
     `<td class="num">${number}</td>` +
-    `<td class="pic">${pictureCell(p, picture)}</td>` +
+    `<td class="pic">${pictureCell(p)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
     `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
@@ -170,8 +191,8 @@ function categoryRow(label, count) {
 const drawnRows = new WeakMap(); // product -> { tr, number, shown }
 let drawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
 
-function rowContent(p, picture) {
-  return [p.id, picture, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+function rowContent(p) {
+  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
 }
 
 function sameContent(a, b) {
@@ -276,8 +297,7 @@ function render() {
       lastLabel = label;
     }
     const number = i + 1;
-    const picture = p.imageData ? pictureUrl(p) : '';
-    const shown = rowContent(p, picture);
+    const shown = rowContent(p);
     const kept = drawnRows.get(p);
     if (kept && sameContent(kept.shown, shown)) {
       if (kept.number !== number) {
@@ -286,7 +306,7 @@ function render() {
       }
       rows.push(kept.tr);
     } else {
-      markup += productRow(p, number, picture);
+      markup += productRow(p, number);
       fresh.push({ p, number, shown, slot: rows.length });
       rows.push(null);
     }
@@ -301,8 +321,13 @@ function render() {
   let next = 0;
   for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
   for (const f of fresh) {
-    if (f.p) drawnRows.set(f.p, { tr: rows[f.slot], number: f.number, shown: f.shown });
-    else headers.set(f.key, { tr: rows[f.slot], count: f.count });
+    const tr = rows[f.slot];
+    if (!f.p) {
+      headers.set(f.key, { tr, count: f.count });
+      continue;
+    }
+    drawnRows.set(f.p, { tr, number: f.number, shown: f.shown });
+    if (f.p.imageData) watchThumb(tr.querySelector('img.thumb'), f.p);
   }
   drawnHeaders = headers;
   placeInChunks(document.getElementById('rows'), rows);
