@@ -338,8 +338,8 @@ test('the ad text is stored at every keystroke and comes back; list choices star
   await context.close();
 });
 
-test('toolbar buttons call their commands', async () => {
-  const { context, page } = await openSeeded(env, {});
+test('toolbar and row buttons call their commands', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
   const commands = [
     ['+ محصول جدید', 'openProductModal'], ['مدیریت دسته‌ها', 'openCategoryModal'],
     ['تنظیمات فروشگاه', 'openSettingsModal'], ['خروجی Excel', 'exportXlsx'],
@@ -354,6 +354,15 @@ test('toolbar buttons call their commands', async () => {
   }, commands.map(([, name]) => name));
   for (const [text] of commands) await page.getByRole('button', { name: text, exact: true }).click();
   assert.deepEqual(await page.evaluate(() => window.called), commands.map(([, name]) => name));
+  await page.evaluate(() => {
+    window.called = [];
+    window.edit = (id) => window.called.push(['edit', id]);
+    window.removeProduct = (id) => window.called.push(['removeProduct', id]);
+  });
+  const row = (name) => page.locator('#rows tr.product-row', { has: page.locator('td.name', { hasText: name }) });
+  await row('Note 13').getByRole('button', { name: 'ویرایش' }).click();
+  await row('هدفون').getByRole('button', { name: 'حذف' }).click();
+  assert.deepEqual(await page.evaluate(() => window.called), [['edit', 3], ['removeProduct', 2]]);
   const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
   assert.deepEqual(inputs, [
     ['application/json,.json', 'بازیابی اطلاعات'],

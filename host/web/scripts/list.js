@@ -175,8 +175,8 @@ function productRow(p, number) {
     `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
     `<td class="price">${displayMoney(p.price)}</td>` +
     `<td><span class="badge ${statusClass}">${esc(p.status)}</span></td>` +
-    `<td class="actions"><button type="button" class="btn small" onclick="edit(${id})">ویرایش</button>` +
-    `<button type="button" class="btn small danger" onclick="removeProduct(${id})">حذف</button></td>` +
+    '<td class="actions"><button type="button" class="btn small" data-action="edit">ویرایش</button>' +
+    '<button type="button" class="btn small danger" data-action="remove">حذف</button></td>' +
     '</tr>';
 }
 
@@ -272,7 +272,7 @@ function render() {
   const fresh = [];
   const headers = new Map();
   const runs = new Map();
-  let markup = '';
+  const pieces = []; // markup of the rows to parse, in order
   let lastLabel = null;
   filtered.forEach((p, i) => {
     const label = groupLabel(p);
@@ -290,7 +290,7 @@ function render() {
         headers.set(key, kept);
         rows.push(kept.tr);
       } else {
-        markup += categoryRow(label, count);
+        pieces.push(categoryRow(label, count));
         fresh.push({ key, count, slot: rows.length });
         rows.push(null);
       }
@@ -306,18 +306,19 @@ function render() {
       }
       rows.push(kept.tr);
     } else {
-      markup += productRow(p, number);
+      pieces.push(productRow(p, number));
       fresh.push({ p, number, shown, slot: rows.length });
       rows.push(null);
     }
   });
   if (!filtered.length) {
-    markup += '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
+    pieces.push('<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>');
     rows.push(null);
   }
-  const parsed = document.createElement('template');
-  parsed.innerHTML = markup;
-  const newRows = Array.from(parsed.content.children);
+  // Parsed in a detached body of this document, so the rows need no adopting.
+  const parsed = document.createElement('tbody');
+  parsed.innerHTML = pieces.join('');
+  const newRows = Array.from(parsed.children);
   let next = 0;
   for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
   for (const f of fresh) {
@@ -385,9 +386,23 @@ function cancelAllDescriptionSaves() {
   descriptionTimers.clear();
 }
 
-// One listener for every row's description box; rows come and go with refreshes.
-document.getElementById('rows').addEventListener('input', (ev) => {
+// One listener each for the rows' description boxes and buttons, which come
+// and go with refreshes (an inline handler per row would cost more to draw).
+function rowProductId(el) {
+  return JSON.parse(el.closest('tr').querySelector('.inline-desc').dataset.id);
+}
+
+const productTable = document.getElementById('rows');
+
+productTable.addEventListener('input', (ev) => {
   const box = ev.target;
-  if (!box.classList || !box.classList.contains('inline-desc')) return;
-  queueDescriptionSave(JSON.parse(box.dataset.id), box);
+  if (box.classList && box.classList.contains('inline-desc')) queueDescriptionSave(rowProductId(box), box);
+});
+
+productTable.addEventListener('click', (ev) => {
+  const button = ev.target.closest && ev.target.closest('button[data-action]');
+  if (!button || !productTable.contains(button)) return;
+  const id = rowProductId(button);
+  if (button.dataset.action === 'edit') edit(id);
+  else if (button.dataset.action === 'remove') removeProduct(id);
 });
