@@ -1,5 +1,5 @@
-// The product list: search, filters and sort build `filtered`; render writes
-// the whole table body in one piece, grouped by category.
+// The product list: search, filters and sort build `filtered`; render shows
+// all of it at every refresh, grouped by category.
 
 const AVAILABLE = 'موجود';
 const DESCRIPTION_SAVE_DELAY = 450;
@@ -98,7 +98,7 @@ function dataUrlToBlob(dataUrl) {
   const head = dataUrl.slice(0, comma);
   const body = dataUrl.slice(comma + 1);
   const type = (head.match(/^data:([^;,]*)/) || [])[1] || '';
-  if (!/;base64$/i.test(head)) return new Blob([decodeURIComponent(body)], { type });
+  if (!/;base64$/i.test(head)) return null; // not what the editor stores: used as it is
   if (Uint8Array.fromBase64) return new Blob([Uint8Array.fromBase64(body)], { type });
   const bin = atob(body);
   const bytes = new Uint8Array(bin.length);
@@ -113,12 +113,13 @@ function pictureUrl(p) {
   if (known) URL.revokeObjectURL(known.url);
   let url;
   try {
-    url = data.startsWith('data:') ? URL.createObjectURL(dataUrlToBlob(data)) : null;
+    const blob = data.startsWith('data:') ? dataUrlToBlob(data) : null;
+    url = blob ? URL.createObjectURL(blob) : null;
   } catch (e) {
     url = null;
   }
   if (!url) {
-    // Not a well-formed data URL: show it as stored, the way it always was.
+    // Not a base64 data URL: show it as stored.
     pictureUrls.delete(p.id);
     return data;
   }
