@@ -116,9 +116,10 @@ class WinePrefix {
     });
   }
 
-  // Unix process ids of the Windows programs of this prefix whose image has
-  // the given file name. Wine shows a program's path (Unix or Windows form)
-  // as the process's first argument, and keeps WINEPREFIX in its environment.
+  // The Windows programs of this prefix whose image has the given file name,
+  // as { pid, image }. Wine shows a program's path (the Unix or Windows form
+  // it was started by) as the process's first argument, and keeps
+  // WINEPREFIX in its environment.
   processes(imageName) {
     const found = [];
     for (const entry of fs.readdirSync('/proc')) {
@@ -127,7 +128,7 @@ class WinePrefix {
         const argv0 = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0].trim();
         if (argv0.split(/[\\/]/).pop().toLowerCase() !== imageName.toLowerCase()) continue;
         const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-        if (environ.includes(`WINEPREFIX=${this.prefix}`)) found.push(Number(entry));
+        if (environ.includes(`WINEPREFIX=${this.prefix}`)) found.push({ pid: Number(entry), image: argv0 });
       } catch {
         // the process ended while we looked
       }
