@@ -1,9 +1,10 @@
 // Stands in for powershell.exe under Wine, which has none. Appends one JSON
 // line to the file named by TOVRELIN_FAKE_POWERSHELL_LOG: the raw command
 // line, the arguments as Windows splits them, the current folder and what
-// kind of device standard output is.
+// its standard input, output and error are connected to.
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <string>
@@ -35,13 +36,19 @@ std::string jsonString(const std::wstring& w) {
   return out + "\"";
 }
 
-std::wstring stdoutKind() {
-  switch (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE))) {
-    case FILE_TYPE_CHAR: return L"char";
-    case FILE_TYPE_PIPE: return L"pipe";
-    case FILE_TYPE_DISK: return L"disk";
-    default: return L"none";
-  }
+// The kernel's name of what a standard handle is connected to, such as
+// \Device\Null; "console" or "pipe" when it has no name of its own.
+std::wstring connection(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (!handle || handle == INVALID_HANDLE_VALUE) return L"none";
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return L"console";
+  if (GetFileType(handle) == FILE_TYPE_PIPE) return L"pipe";
+  alignas(8) unsigned char buffer[4096];
+  ULONG length = 0;
+  if (NtQueryObject(handle, ObjectNameInformation, buffer, sizeof buffer, &length) != 0) return L"unnamed";
+  const auto* name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer);
+  return std::wstring(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
 }
 
 }  // namespace
@@ -63,7 +70,8 @@ int main() {
 
   const std::string line = "{\"commandLine\":" + jsonString(raw) + ",\"args\":[" + args +
                            "],\"cwd\":" + jsonString(std::wstring(cwd, cwdLength)) +
-                           ",\"stdout\":" + jsonString(stdoutKind()) + "}\n";
+                           ",\"std\":[" + jsonString(connection(STD_INPUT_HANDLE)) + "," +
+                           jsonString(connection(STD_OUTPUT_HANDLE)) + "," + jsonString(connection(STD_ERROR_HANDLE)) + "]}\n";
   const HANDLE log = CreateFileW(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) return 1;

@@ -116,8 +116,11 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
   assert.deepEqual(calls[0].args, ['-NoProfile', '-ExecutionPolicy', 'Bypass', '-Command', script]);
   assert.equal(calls[0].commandLine, `powershell -NoProfile -ExecutionPolicy Bypass -Command "${script}"`);
   assert.equal(calls[0].cwd, windowsPath(wine.dir), "the installer's current folder");
-  // The installer's own output is a pipe here; its children get the null device.
-  assert.equal(calls[0].stdout, 'char');
+  // Standard input, output and error on the null device, which Wine opens as
+  // Unix /dev/null and names so (Windows: \Device\Null). Without that the
+  // child gets nameless handles under Wine.
+  assert.equal(calls[0].std.length, 3);
+  for (const name of calls[0].std) assert.match(name, /(\\Device\\Null|\\dev\\null)$/i);
 
   const host = await oneHostServing();
   assert.equal(host.image, windowsPath(localExe()));
