@@ -4,6 +4,8 @@
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
 const AVAILABLE = 'موجود';
@@ -80,11 +82,23 @@ function toolbarButton(page, name) {
   return page.getByRole('button', { name, exact: true });
 }
 
+// Downloads are kept under their own names (a catalogue opened from disk
+// needs its .html ending), each in a folder of its own.
+const DOWNLOADS = fs.mkdtempSync(path.join(os.tmpdir(), 'tovrelin-downloads-'));
+let downloadCount = 0;
+
+async function saveDownload(download) {
+  const dir = path.join(DOWNLOADS, String(++downloadCount));
+  fs.mkdirSync(dir);
+  const file = path.join(dir, download.suggestedFilename());
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), file, bytes: fs.readFileSync(file) };
+}
+
 // Clicks a button and resolves with the download it starts.
 async function downloadFrom(page, name) {
   const [download] = await Promise.all([page.waitForEvent('download'), toolbarButton(page, name).click()]);
-  const file = await download.path();
-  return { name: download.suggestedFilename(), file, bytes: fs.readFileSync(file) };
+  return saveDownload(download);
 }
 
 // Opens a downloaded catalogue from disk in a page of its own, as a customer
@@ -141,5 +155,5 @@ function readCatalogue(page) {
 
 module.exports = {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, ZED, CABLE, BULB, LAMP, SHOP,
-  settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue,
+  settingsRecord, seed, storedProducts, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue,
 };

@@ -108,9 +108,11 @@ test('a PDF of the print window: A4 portrait at 198 mm, compact landscape at 287
     const [, w, h] = pdf.match(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/).map(Number);
     const a4 = orientation === 'portrait' ? [595, 842] : [842, 595];
     assert.ok(Math.abs(w - a4[0]) < 2 && Math.abs(h - a4[1]) < 2, `${theme}: page ${w} x ${h}`);
-    const uris = [...pdf.matchAll(/\/URI \(([^)]*)\)/g)].map((m) => m[1]);
-    assert.deepEqual([...new Set(uris)], ['https://shop.example/lamp'], `${theme}: name and picture link`);
-    assert.equal(uris.length, 2, `${theme}: two links to the lamp (name and picture)`);
+    // Link annotations: only the lamp has a link, on its name and on its
+    // picture (two columns, so two distinct left edges).
+    const links = [...pdf.matchAll(/\/Rect\s*\[([\d.]+)[^\]]*\]\s*\/A\s*<<\s*\/Type\s*\/Action\s*\/S\s*\/URI\s*\/URI\s*\(([^)]*)\)/g)];
+    assert.deepEqual([...new Set(links.map((m) => m[2]))], ['https://shop.example/lamp'], theme);
+    assert.equal(new Set(links.map((m) => Math.round(Number(m[1])))).size, 2, `${theme}: name and picture`);
     await popup.close();
   }
   await context.close();
