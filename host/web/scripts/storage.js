@@ -1,1 +1,151 @@
-// storage
+// Page data: the in-memory product list, the IndexedDB store behind it, the
+// category list in localStorage, and the small text helpers every view uses.
+
+const DB_NAME = 'tovrelin_v150';
+const DB_VERSION = 1;
+const STORE = 'products';
+const CATEGORY_KEY = 'tovrelin_categories_v151';
+const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
+const NO_CATEGORY = 'بدون دسته‌بندی';
+
+let products = [];   // the whole database, ordered by id after start-up
+let filtered = [];   // what the list shows after search, filters and sort
+let editId = null;   // product open in the editor, null for a new one
+
+// One connection per operation: nothing stays open that could block a
+// version change or a deletion of the database.
+function openDB() {
+  return new Promise((resolve, reject) => {
+    let req;
+    try {
+      req = indexedDB.open(DB_NAME, DB_VERSION);
+    } catch (e) {
+      reject(e);
+      return;
+    }
+    req.onupgradeneeded = () => {
+      const db = req.result;
+      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+// Runs fill(store) in one transaction; resolves with result() once the
+// transaction has completed, rejects with the first error.
+async function inTransaction(mode, fill, result = () => undefined) {
+  const db = await openDB();
+  return new Promise((resolve, reject) => {
+    let tx;
+    try {
+      tx = db.transaction(STORE, mode);
+    } catch (e) {
+      db.close();
+      reject(e);
+      return;
+    }
+    let failure = null;
+    tx.oncomplete = () => { db.close(); resolve(result()); };
+    tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
+    tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
+    try {
+      fill(tx.objectStore(STORE));
+    } catch (e) {
+      // A record the store refuses (no valid key, not cloneable) aborts the
+      // whole transaction, so the previous content stays.
+      failure = e;
+      try { tx.abort(); } catch (_) { /* already finished */ }
+    }
+  });
+}
+
+function readAll() {
+  let req;
+  return inTransaction('readonly', (store) => { req = store.getAll(); }, () => req.result || []);
+}
+
+function saveAll(arr) {
+  return inTransaction('readwrite', (store) => {
+    store.clear();
+    for (const p of arr) store.put(p);
+  });
+}
+
+function saveOne(p) {
+  return inTransaction('readwrite', (store) => { store.put(p); });
+}
+
+function deleteOne(id) {
+  return inTransaction('readwrite', (store) => { store.delete(id); });
+}
+
+function cleanNames(list) {
+  return list.map((c) => String(c).trim()).filter((c) => c !== '');
+}
+
+function savedCategories() {
+  try {
+    const parsed = JSON.parse(localStorage.getItem(CATEGORY_KEY) || '[]');
+    return Array.isArray(parsed) ? cleanNames(parsed) : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function saveCategories(a) {
+  localStorage.setItem(CATEGORY_KEY, JSON.stringify([...new Set(cleanNames(a))]));
+}
+
+const faCollator = new Intl.Collator('fa');
+
+function productCategory(p) {
+  return p.category == null ? '' : String(p.category).trim();
+}
+
+function categories() {
+  const all = new Set(savedCategories());
+  for (const p of products) {
+    const c = productCategory(p);
+    if (c) all.add(c);
+  }
+  return [...all].sort(faCollator.compare);
+}
+
+// The name a product is shown, counted and published under.
+function groupLabel(p) {
+  const c = p.category == null ? '' : String(p.category);
+  return c === '' ? NO_CATEGORY : c;
+}
+
+const ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+function esc(s) {
+  if (s == null) return '';
+  return String(s).replace(/[&<>"']/g, (ch) => ESC_MAP[ch]);
+}
+
+const faNumber = new Intl.NumberFormat('fa-IR');
+
+function fmt(n) {
+  if (n == null || n === '' || n === 0) return faNumber.format(0);
+  return faNumber.format(Number(n));
+}
+
+function nextId() {
+  let max = 0;
+  for (const p of products) {
+    const id = Number(p.id);
+    if (id > max) max = id;
+  }
+  return max + 1;
+}
+
+function nowIso() {
+  return new Date().toISOString();
+}
+
+function showLastChange() {
+  const el = document.getElementById('updated');
+  if (el) el.textContent = new Date().toLocaleString('fa-IR');
+}
