@@ -33,6 +33,16 @@ std::size_t validSequenceLength(const std::string& text, std::size_t i) {
   return 0;
 }
 
+// PowerShell ends a single-quoted string at the apostrophe and equally at
+// the typographic single quotes U+2018 to U+201B (a profile folder such as
+// "O’Neil" has one), so each of them is doubled.
+bool isSingleQuote(const std::string& character) {
+  if (character == "'") return true;
+  // U+2018..U+201B are E2 80 98..9B in UTF-8.
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(character[k]); };
+  return character.size() == 3 && byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) >= 0x98 && byte(2) <= 0x9B;
+}
+
 }  // namespace
 
 std::string quoteForShell(const std::string& text) {
@@ -43,8 +53,9 @@ std::string quoteForShell(const std::string& text) {
       out += kReplacement;
       ++i;
     } else {
-      out.append(text, i, n);
-      if (n == 1 && text[i] == '\'') out += '\'';
+      const std::string character = text.substr(i, n);
+      out += character;
+      if (isSingleQuote(character)) out += character;  // written twice: one literal quote
       i += n;
     }
   }

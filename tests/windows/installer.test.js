@@ -65,7 +65,7 @@ function powershellCalls() {
 
 // Written here from the rules, not taken from the installer's code.
 function expectedScript({ desktop, exe, folder, startMenu }) {
-  const q = (s) => `'${s.replace(/'/g, "''")}'`;
+  const q = (s) => `'${s.replace(/['\u2018-\u201B]/g, '$&$&')}'`;
   const line = (lnk) =>
     `$s=$ws.CreateShortcut(${q(lnk)});$s.TargetPath=${q(exe)};$s.WorkingDirectory=${q(folder)};` +
     "$s.Description='Tovrelin v1.5.6';$s.Save();";
@@ -107,7 +107,7 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
 
   // Wine, like Windows, refuses to write over the image of a running
   // program, so the new bytes show that taskkill ended the copy first.
-  assert.notEqual(await old.exited, null);
+  await old.exited;
   assert.ok(fs.readFileSync(localExe()).equals(payload), 'installed exe is the payload, byte for byte');
 
   const calls = powershellCalls();

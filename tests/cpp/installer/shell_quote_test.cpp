@@ -5,7 +5,7 @@
 namespace installer {
 namespace {
 
-TEST(QuoteForShell, WrapsAndDoublesApostrophesOnly) {
+TEST(QuoteForShell, WrapsAndDoublesApostrophes) {
   const std::pair<std::string, std::string> cases[] = {
       {R"(C:\Users\clerk\Desktop\Tovrelin.lnk)", R"('C:\Users\clerk\Desktop\Tovrelin.lnk')"},
       {R"(C:\Users\shop'01\Desktop\Tovrelin.lnk)", R"('C:\Users\shop''01\Desktop\Tovrelin.lnk')"},
@@ -15,6 +15,15 @@ TEST(QuoteForShell, WrapsAndDoublesApostrophesOnly) {
       {R"(C:\Users\کاربر\Desktop)", R"('C:\Users\کاربر\Desktop')"},
       {"$env:x `n \"q\" \\", "'$env:x `n \"q\" \\'"},
       {"\xF0\x9F\x98\x80", "'\xF0\x9F\x98\x80'"},  // four-byte sequence
+  };
+  for (const auto& [path, literal] : cases) EXPECT_EQ(quoteForShell(path), literal) << path;
+}
+
+TEST(QuoteForShell, DoublesTheTypographicSingleQuotesThatPowerShellEndsStringsAt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(C:\Users\O’Neil)", R"('C:\Users\O’’Neil')"},  // U+2019
+      {"‘a‚b‛", "'‘‘a‚‚b‛‛'"},                            // U+2018, U+201A, U+201B
+      {"“a”", "'“a”'"},                                   // double quotes need nothing
   };
   for (const auto& [path, literal] : cases) EXPECT_EQ(quoteForShell(path), literal) << path;
 }
