@@ -107,8 +107,8 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
 
   // Wine, like Windows, refuses to write over the image of a running
   // program, so the new bytes show that taskkill ended the copy first.
-  await old.exited;
   assert.ok(fs.readFileSync(localExe()).equals(payload), 'installed exe is the payload, byte for byte');
+  await eventually(() => old.exitCode !== null || old.signalCode !== null, 10000);  // the older copy ended
 
   const calls = powershellCalls();
   assert.equal(calls.length, 1);
