@@ -152,6 +152,7 @@ test('the export package: entries in order, DEFLATE, the catalogue file, every p
   assert.deepEqual(backup.products, [...SHOP].sort((a, b) => a.id - b.id));
   assert.equal(backup.adText, adText);
   assert.equal(await zip.file('راهنما.txt').async('string'), GUIDE);
+  assert.ok(pack.bytes.length < Buffer.byteLength(catalogue) + Buffer.byteLength(backupText), 'compressed below its texts');
   await context.close();
 });
 
