@@ -237,6 +237,7 @@ function catalogItemRow(p, number, label, unit) {
 
 function catalogHtml(options = {}) {
   const interactive = options.interactive !== false;
+  const s = appSettings;
   const list = outProducts();
   const groups = new Map();
   for (const p of list) {
@@ -246,8 +247,7 @@ function catalogHtml(options = {}) {
   }
   const accent = esc(catalogAccent());
   const unit = currencyLabel();
-  const theme = appSettings.theme || 'classic';
-  const s = appSettings;
+  const theme = s.theme || 'classic';
 
   const rows = [];
   let number = 0;
