@@ -109,19 +109,19 @@ function releaseAllPictures() {
   for (const id of [...pictureUrls.keys()]) releasePicture(id);
 }
 
-function pictureCell(p) {
-  const inner = p.imageData
-    ? `<img class="thumb" src="${esc(pictureUrl(p))}" alt="${esc(p.name)}" loading="lazy" decoding="async">`
+function pictureCell(p, picture) {
+  const inner = picture
+    ? `<img class="thumb" src="${esc(picture)}" alt="${esc(p.name)}" loading="lazy" decoding="async">`
     : '<div class="placeholder">بدون عکس</div>';
   return linkWrap(p, inner, '');
 }
 
-function productRow(p, number) {
+function productRow(p, number, picture) {
   const id = esc(JSON.stringify(p.id));
   const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
   return '<tr class="product-row">' +
     `<td class="num">${number}</td>` +
-    `<td class="pic">${pictureCell(p)}</td>` +
+    `<td class="pic">${pictureCell(p, picture)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
     `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
@@ -132,6 +132,25 @@ function productRow(p, number) {
     '</tr>';
 }
 
+function categoryRow(label, count) {
+  return `<tr class="category-row"><td colspan="8">${esc(label)} ` +
+    `<span class="cat-count">(${fmt(count)} کالا)</span></td></tr>`;
+}
+
+// Rows already drawn are kept per product and put back as they are while
+// everything they show is unchanged: a refresh then only parses the rows that
+// are new or changed, which keeps a keystroke fast on long lists.
+const drawnRows = new WeakMap(); // product -> { tr, number, shown }
+
+function rowContent(p, picture) {
+  return [p.id, picture, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+}
+
+function sameContent(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 function render() {
   const groupCounts = new Map();
   let available = 0;
@@ -140,19 +159,49 @@ function render() {
     groupCounts.set(label, (groupCounts.get(label) || 0) + 1);
     if (p.status === AVAILABLE) available++;
   }
-  const parts = [];
+  // Rows in order: a kept <tr>, or a slot filled from the markup parsed below.
+  const rows = [];
+  const fresh = [];
+  let markup = '';
   let lastLabel = null;
   filtered.forEach((p, i) => {
     const label = groupLabel(p);
     if (label !== lastLabel) {
-      parts.push(`<tr class="category-row"><td colspan="8">${esc(label)} ` +
-        `<span class="cat-count">(${fmt(groupCounts.get(label))} کالا)</span></td></tr>`);
+      markup += categoryRow(label, groupCounts.get(label));
+      rows.push(null);
       lastLabel = label;
     }
-    parts.push(productRow(p, i + 1));
+    const number = i + 1;
+    const picture = p.imageData ? pictureUrl(p) : '';
+    const shown = rowContent(p, picture);
+    const kept = drawnRows.get(p);
+    if (kept && sameContent(kept.shown, shown)) {
+      if (kept.number !== number) {
+        kept.tr.firstChild.textContent = String(number);
+        kept.number = number;
+      }
+      rows.push(kept.tr);
+    } else {
+      markup += productRow(p, number, picture);
+      fresh.push({ p, number, shown, slot: rows.length });
+      rows.push(null);
+    }
   });
-  if (!filtered.length) parts.push('<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>');
-  document.getElementById('rows').innerHTML = parts.join('');
+  if (!filtered.length) {
+    markup += '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
+    rows.push(null);
+  }
+  const parsed = document.createElement('template');
+  parsed.innerHTML = markup;
+  const newRows = Array.from(parsed.content.children);
+  let next = 0;
+  for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
+  for (const f of fresh) drawnRows.set(f.p, { tr: rows[f.slot], number: f.number, shown: f.shown });
+  const body = document.createDocumentFragment();
+  for (const tr of rows) body.appendChild(tr);
+  const tbody = document.getElementById('rows');
+  tbody.textContent = '';
+  tbody.appendChild(body);
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groupCounts.size);
   document.getElementById('available').textContent = fmt(available);
