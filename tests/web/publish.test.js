@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
 const {
-  NO_CATEGORY, LAMP, SHOP, settingsRecord, seed, toolbarButton, downloadFrom, openFile, readCatalogue,
+  NO_CATEGORY, LAMP, SHOP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue,
 } = require('./publish-helpers');
 
 const env = usePage();
@@ -152,6 +152,7 @@ test('the export package: entries in order, DEFLATE, the catalogue file, every p
   assert.deepEqual(backup.products, [...SHOP].sort((a, b) => a.id - b.id));
   assert.equal(backup.adText, adText);
   assert.equal(await zip.file('راهنما.txt').async('string'), GUIDE);
+  assert.ok(pack.bytes.length < Buffer.byteLength(catalogue) + Buffer.byteLength(backupText), 'compressed below its texts');
   await context.close();
 });
 
@@ -196,5 +197,40 @@ test('while a package is compressed the button shows it and stays usable: a seco
     const zip = await JSZip.loadAsync(require('node:fs').readFileSync(await d.path()));
     assert.equal(JSON.parse(await zip.file('backup.json').async('string')).products.length, 6);
   }
+  await context.close();
+});
+
+test("the package's backup.json restores products and categories, leaving settings and ad text alone", async (t) => {
+  const { context, page } = await env.open();
+  if (!(await page.evaluate(() => typeof importBackup === 'function'))) {
+    t.skip('the page has no restore yet');
+    await context.close();
+    return;
+  }
+  await seed(page, { products: SHOP, categories: ['ابزار'], settings: settingsRecord({ storeName: 'مبدأ' }), adText: 'متن مبدأ' });
+  const pack = await downloadFrom(page, PACKAGE);
+  const backup = Buffer.from(await (await JSZip.loadAsync(pack.bytes)).file('backup.json').async('uint8array'));
+
+  const target = await env.open();
+  const other = settingsRecord({ storeName: 'مقصد', theme: 'compact' });
+  await seed(target.page, { products: [{ id: 50, name: 'Other', category: 'دیگر', price: 5, status: 'موجود' }], settings: other, adText: 'متن مقصد' });
+  // The confirmation ("تعداد ...") is accepted; the next alert ends the restore.
+  const dialogs = [];
+  const finished = new Promise((resolve) => target.page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.accept();
+    if (!d.message().startsWith('تعداد ')) resolve();
+  }));
+  await target.page.setInputFiles('#backupInput', { name: 'backup.json', mimeType: 'application/json', buffer: backup });
+  await finished;
+  assert.deepEqual(dialogs, ['تعداد 4 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', 'بازیابی با موفقیت انجام شد.']);
+  const restored = await target.page.evaluate(() => ({
+    categories: JSON.parse(localStorage.getItem('tovrelin_categories_v151')),
+    settings: JSON.parse(localStorage.getItem('tovrelin_settings_v1')),
+    adText: document.getElementById('adText').value,
+  }));
+  assert.deepEqual((await storedProducts(target.page)).sort((a, b) => a.id - b.id), [...SHOP].sort((a, b) => a.id - b.id));
+  assert.deepEqual(restored, { categories: ['ابزار', 'برق', 'نور'], settings: other, adText: 'متن مقصد' });
+  await target.context.close();
   await context.close();
 });

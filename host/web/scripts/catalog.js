@@ -46,7 +46,7 @@ function contactText() {
     .join(' | ');
 }
 
-function themeLabel(theme) {
+function outputThemeName(theme) {
   if (theme === 'classic') return 'کلاسیک';
   if (theme === 'modern') return 'مدرن';
   return 'فشرده';
@@ -237,6 +237,7 @@ function catalogItemRow(p, number, label, unit) {
 
 function catalogHtml(options = {}) {
   const interactive = options.interactive !== false;
+  const s = appSettings;
   const list = outProducts();
   const groups = new Map();
   for (const p of list) {
@@ -246,8 +247,7 @@ function catalogHtml(options = {}) {
   }
   const accent = esc(catalogAccent());
   const unit = currencyLabel();
-  const theme = appSettings.theme || 'classic';
-  const s = appSettings;
+  const theme = s.theme || 'classic';
 
   const rows = [];
   let number = 0;
@@ -285,7 +285,7 @@ function catalogHtml(options = {}) {
     + `<h1>${esc(s.storeName)}</h1>`
     + '<div class="meta">'
     + `لیست قیمت شماره ${fmt(s.listNumber)} | تاریخ ${new Date().toLocaleDateString('fa-IR')} | `
-    + `${fmt(list.length)} کالا | قالب: ${themeLabel(theme)}<br>${esc(contactText())}`
+    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${esc(contactText())}`
     + '</div></div>'
     + '<table class="table"><colgroup>'
     + widths.map((w) => `<col style="width:${w}">`).join('')

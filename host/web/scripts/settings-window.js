@@ -102,7 +102,7 @@ function saveSettings() {
   updateCurrencyUI();
   closeSettingsModal();
   apply();
-  alert('تنظیمات ذخیره شد. واحد قیمت: ' + currencyLabel() + ' | قالب: ' + themeLabel(appSettings.theme));
+  alert('تنظیمات ذخیره شد. واحد قیمت: ' + currencyLabel() + ' | قالب: ' + outputThemeName(appSettings.theme));
 }
 
 settingsField('sColor').addEventListener('input', renderThemePreview);
