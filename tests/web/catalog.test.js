@@ -288,3 +288,35 @@ test('the bar of a downloaded catalogue: search, category, status, collapse and 
   assert.deepEqual(doc.errors, []);
   await context.close();
 });
+
+// Where each character of `value` stands on screen, from left to right:
+// the value reads as typed only when its first character is leftmost.
+function readsLeftToRight(page, selector, value) {
+  return page.evaluate(([selector, value]) => {
+    const root = document.querySelector(selector);
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.data.indexOf(value);
+      if (at < 0) continue;
+      const left = (i) => {
+        const range = document.createRange();
+        range.setStart(node, at + i);
+        range.setEnd(node, at + i + 1);
+        return range.getBoundingClientRect().left;
+      };
+      return left(0) < left(value.length - 1);
+    }
+    return null;
+  }, [selector, value]);
+}
+
+test('contact values on the heading read as typed inside the right-to-left line', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP, settings: settingsRecord({ phone: '021-555', instagram: '@shop', website: 'shop.example' }) });
+  const doc = await openFile(context, (await downloadFrom(page, CATALOGUE)).file);
+  for (const value of ['021-555', '@shop', 'shop.example']) {
+    assert.equal(await readsLeftToRight(doc, '.head .meta', value), true, value);
+  }
+  await context.close();
+});
+

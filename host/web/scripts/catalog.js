@@ -37,13 +37,21 @@ function priceColumns(p) {
   }
 }
 
-// Plain text; nothing on it becomes a link, and WhatsApp is not on it.
-function contactText() {
+// Nothing on the contact line becomes a link, and WhatsApp is not on it.
+function contactParts() {
   const s = appSettings;
   return [['تلفن: ', s.phone], ['وب‌سایت: ', s.website], ['کانال: ', s.channel], ['اینستاگرام: ', s.instagram]]
-    .filter(([, value]) => value != null && String(value) !== '')
-    .map(([prefix, value]) => prefix + value)
-    .join(' | ');
+    .filter(([, value]) => value != null && String(value) !== '');
+}
+
+function contactText() {
+  return contactParts().map(([prefix, value]) => prefix + value).join(' | ');
+}
+
+// Each value is isolated from the right-to-left line around it, or a phone
+// such as 021-555 would read 555-021 and @shop would read shop@.
+function contactHtml() {
+  return contactParts().map(([prefix, value]) => `${prefix}<bdi>${esc(value)}</bdi>`).join(' | ');
 }
 
 function outputThemeName(theme) {
@@ -285,7 +293,7 @@ function catalogHtml(options = {}) {
     + `<h1>${esc(s.storeName)}</h1>`
     + '<div class="meta">'
     + `لیست قیمت شماره ${fmt(s.listNumber)} | تاریخ ${new Date().toLocaleDateString('fa-IR')} | `
-    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${esc(contactText())}`
+    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${contactHtml()}`
     + '</div></div>'
     + '<table class="table"><colgroup>'
     + widths.map((w) => `<col style="width:${w}">`).join('')
