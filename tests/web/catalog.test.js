@@ -320,3 +320,26 @@ test('contact values on the heading read as typed inside the right-to-left line'
   await context.close();
 });
 
+// Badge and cell widths on an A4 page, the status column being the narrowest.
+function badgeFit(page) {
+  return page.evaluate(() => [...document.querySelectorAll('td.status-cell')].map((td) => {
+    const style = getComputedStyle(td);
+    const room = td.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    return { status: td.textContent, room, badge: td.querySelector('.badge').getBoundingClientRect().width };
+  }));
+}
+
+test('printed on A4, every status badge fits its column in every theme', async () => {
+  const { context, page } = await env.open();
+  for (const theme of Object.keys(THEMES)) {
+    await seed(page, { products: SHOP, settings: settingsRecord({ theme }) });
+    const doc = await openFile(context, (await downloadFrom(page, CATALOGUE)).file);
+    await doc.setViewportSize({ width: 794, height: 1123 });
+    await doc.emulateMedia({ media: 'print' });
+    const fits = await badgeFit(doc);
+    assert.deepEqual(new Set(fits.map((f) => f.status)), new Set([AVAILABLE, UNAVAILABLE]), theme);
+    for (const f of fits) assert.ok(f.badge <= f.room, `${theme}: ${f.status} badge ${f.badge}px in ${f.room}px`);
+    await doc.close();
+  }
+  await context.close();
+});

@@ -108,6 +108,7 @@ body{background:#fff}
 .page{border-radius:0}
 tr.item{break-inside:avoid;page-break-inside:avoid}
 tr.cat{break-after:avoid;page-break-after:avoid}
+.badge{font-size:12px} /* so a badge fits the narrow status column on A4 */
 }
 `;
 }
@@ -135,6 +136,8 @@ body{background:#fff!important}
 .page{box-shadow:none!important;max-width:none!important;padding:0!important}
 .head{border-radius:8px!important}
 .table{border-spacing:0 4px!important}
+.table td.status-cell{padding-left:2px!important;padding-right:2px!important}
+.badge{padding:4px 8px!important}
 }
 `;
   }
@@ -170,7 +173,7 @@ html,body,.page,.table{width:287mm!important}
 .table th,.table td{border:1px solid #aab5ba!important;padding:5px!important}
 .table th{background:#e7f0f3!important;color:#17242b!important}
 .table tr.cat td{background:${a}22!important;color:${a}!important;border-top:3px solid ${a}!important;border-radius:0!important}
-@media print{body{background:#fff!important}}
+@media print{body{background:#fff!important}.table td.status-cell{padding-left:2px!important;padding-right:2px!important}}
 `;
 }
 
