@@ -261,3 +261,19 @@ test('a save that storage refuses is reported, and the previous settings stay in
   assert.deepEqual(await inEffect(), expected);
   await context.close();
 });
+
+test('phone numbers and handles are typed left to right; the channel follows what is typed', async () => {
+  const { context, page } = await env.open();
+  await openWindow(page);
+  // In a right-to-left box "0912 123 4567" would show as "4567 123 0912"
+  // and "@shop" as "shop@".
+  const cases = [
+    ['sPhone', '0912 123 4567', 'ltr'], ['sWhatsapp', '+98 912 123 4567', 'ltr'], ['sInstagram', '@shop', 'ltr'],
+    ['sChannel', 't.me/shop', 'ltr'], ['sChannel', 'کانال فروشگاه', 'rtl'], ['sStoreName', 'فروشگاه نور', 'rtl'],
+  ];
+  for (const [id, text, direction] of cases) {
+    await page.fill(`#${id}`, text);
+    assert.equal(await page.locator(`#${id}`).evaluate((el) => (el.matches(':dir(ltr)') ? 'ltr' : 'rtl')), direction, `${id} ${text}`);
+  }
+  await context.close();
+});
