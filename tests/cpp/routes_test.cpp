@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 std::string header(const host::Answer& a, const std::string& name) {
@@ -17,6 +20,8 @@ struct RouteCase {
   const char* location;
   bool hasBody;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << (c.isGet ? "GET " : "POST ") << c.target; }
 
 class RouteTable : public ::testing::TestWithParam<RouteCase> {};
 
@@ -44,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"/app?x=1", true, 200, "<none>", true}, RouteCase{"/app/", true, 302, "/app", true},
                       RouteCase{"/favicon.ico", true, 302, "/app", true}, RouteCase{"/App", true, 302, "/app", true},
                       RouteCase{"/application", true, 302, "/app", true},
-                      RouteCase{"/app", false, 200, "<none>", true}, RouteCase{"/", false, 302, "/app", false}));
+                      RouteCase{"/app", false, 200, "<none>", true}, RouteCase{"/", false, 302, "/app", false}),
+    [](const ::testing::TestParamInfo<RouteCase>& info) {
+      std::string name = std::string(info.param.isGet ? "get" : "other") + "_";
+      for (const char* p = info.param.target; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name + "_" + std::to_string(info.index);
+    });
 
 }  // namespace

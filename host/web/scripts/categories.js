@@ -1,1 +1,104 @@
-// categories
+// Category manager: adds, renames and deletes the plain category names.
+
+// The names behind the rows last drawn, by position. Row buttons carry only
+// their position, so no character of a name can break the markup or a handler.
+let categoryRows = [];
+
+function categoryEl(id) {
+  return document.getElementById(id);
+}
+
+function refreshAfterCategoryChange() {
+  fillCats();
+  apply();
+  renderCategoryList();
+}
+
+function renderCategoryList() {
+  categoryRows = categories();
+  const box = categoryEl('categoryList');
+  if (!categoryRows.length) {
+    box.innerHTML = '<div class="category-empty">دسته‌بندی‌ای وجود ندارد.</div>';
+    return;
+  }
+  box.innerHTML = categoryRows.map((name, i) =>
+    '<div class="category-item">' +
+      `<input type="text" id="catname-${i}" value="${esc(name)}">` +
+      `<button type="button" class="btn small" data-category-action="rename" data-index="${i}">تغییر نام</button>` +
+      `<button type="button" class="btn small danger" data-category-action="delete" data-index="${i}">حذف</button>` +
+    '</div>').join('');
+}
+
+categoryEl('categoryList').addEventListener('click', (ev) => {
+  const button = ev.target.closest('button[data-category-action]');
+  if (!button) return;
+  const index = Number(button.dataset.index);
+  const name = categoryRows[index];
+  if (name === undefined) return;
+  if (button.dataset.categoryAction === 'rename') renameCategory(index, name);
+  else deleteCategory(name);
+});
+
+function openCategoryModal() {
+  renderCategoryList();
+  categoryEl('categoryModal').classList.add('show');
+  categoryEl('newCategoryName').focus();
+}
+
+function closeCategoryModal() {
+  categoryEl('categoryModal').classList.remove('show');
+}
+
+function addCategory() {
+  const input = categoryEl('newCategoryName');
+  const name = input.value.trim();
+  if (!name) return;
+  if (categories().includes(name)) {
+    alert('این دسته‌بندی از قبل وجود دارد.');
+    return;
+  }
+  saveCategories([...savedCategories(), name]);
+  input.value = '';
+  refreshAfterCategoryChange();
+  alert('دسته‌بندی ایجاد شد. اکنون می‌توانید کالاهای این دسته را تعریف کنید.');
+}
+
+// Renames the category of row `index` (whose name was `oldName`) to the text
+// of the row's field. Products move with it; two categories never merge.
+async function renameCategory(index, oldName) {
+  const field = categoryEl('catname-' + index);
+  const newName = field ? field.value.trim() : '';
+  if (!newName || newName === oldName) return;
+  if (categories().includes(newName)) {
+    alert('نام دسته‌بندی تکراری است.');
+    return;
+  }
+  const savedBefore = savedCategories();
+  const moved = products.filter((p) => p.category === oldName);
+  moved.forEach((p) => { p.category = newName; });
+  const saved = savedBefore.map((c) => (c === oldName ? newName : c));
+  if (!savedBefore.includes(oldName)) saved.push(newName);
+  saveCategories(saved);
+  try {
+    await saveAll(products);
+  } catch (e) {
+    // The database still has the old name: so must memory and the saved list.
+    moved.forEach((p) => { p.category = oldName; });
+    saveCategories(savedBefore);
+    refreshAfterCategoryChange();
+    alert('خطا در تغییر نام دسته‌بندی: ' + (e && e.message ? e.message : String(e)));
+    return;
+  }
+  refreshAfterCategoryChange();
+}
+
+function deleteCategory(name) {
+  const count = products.filter((p) => p.category === name).length;
+  if (count) {
+    alert('این دسته‌بندی ' + count + ' کالا دارد. ابتدا کالاها را حذف یا به دسته دیگری منتقل کنید.');
+    return;
+  }
+  if (!confirm('دسته‌بندی «' + name + '» حذف شود؟')) return;
+  saveCategories(savedCategories().filter((c) => c !== name));
+  refreshAfterCategoryChange();
+}

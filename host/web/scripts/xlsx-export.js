@@ -1,1 +1,175 @@
-// xlsx-export
+// The Excel workbook of the visible list: fixed SpreadsheetML templates filled
+// with the rows as text, packed by makeZip (stored, no shared strings).
+
+const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
+const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
+const XLSX_NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
+const XLSX_NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+const XLSX_NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
+const XLSX_HYPERLINK_TYPE = XLSX_NS_REL + '/hyperlink';
+const XLSX_SHEET_NAME = 'لیست قیمت';
+const XLSX_VIEW_PRODUCT = 'مشاهده محصول';
+
+// Columns A to H: header title and width. The import recognises our own
+// workbook by these titles.
+const XLSX_COLUMNS = [
+  ['ردیف', 9],
+  ['لینک محصول', 22],
+  ['کد یا مدل', 20],
+  ['نام کالا', 48],
+  ['توضیحات', 42],
+  ['دسته‌بندی', 28],
+  ['قیمت (ریال)', 22],
+  ['وضعیت', 18],
+];
+const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
+
+const XLSX_STATIC_PARTS = {
+  contentTypes: XLSX_XML_HEAD
+    + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    + '<Default Extension="xml" ContentType="application/xml"/>'
+    + '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+    + '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+    + '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
+    + '</Types>',
+  packageRels: XLSX_XML_HEAD
+    + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">'
+    + '<Relationship Id="rId1" Type="' + XLSX_NS_REL + '/officeDocument" Target="xl/workbook.xml"/>'
+    + '</Relationships>',
+  workbook: XLSX_XML_HEAD
+    + '<workbook xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
+    + '<sheets><sheet name="' + XLSX_SHEET_NAME + '" sheetId="1" r:id="rId1"/></sheets>'
+    + '</workbook>',
+  workbookRels: XLSX_XML_HEAD
+    + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">'
+    + '<Relationship Id="rId1" Type="' + XLSX_NS_REL + '/worksheet" Target="worksheets/sheet1.xml"/>'
+    + '<Relationship Id="rId2" Type="' + XLSX_NS_REL + '/styles" Target="styles.xml"/>'
+    + '</Relationships>',
+  // Formats: 0 plain cell, 1 header row, 2 category heading, 3 price.
+  styles: XLSX_XML_HEAD
+    + '<styleSheet xmlns="' + XLSX_NS_MAIN + '">'
+    + '<fonts count="4">'
+    + '<font><sz val="11"/><name val="Tahoma"/></font>'
+    + '<font><b/><sz val="11"/><color rgb="FFFFFFFF"/><name val="Tahoma"/></font>'
+    + '<font><b/><sz val="12"/><color rgb="FF0C4A6E"/><name val="Tahoma"/></font>'
+    + '<font><b/><sz val="16"/><color rgb="FF17242B"/><name val="Tahoma"/></font>'
+    + '</fonts>'
+    + '<fills count="3">'
+    + '<fill><patternFill patternType="none"/></fill>'
+    + '<fill><patternFill patternType="solid"><fgColor rgb="FF0C4A6E"/></patternFill></fill>'
+    + '<fill><patternFill patternType="solid"><fgColor rgb="FFDCEEF3"/></patternFill></fill>'
+    + '</fills>'
+    + '<borders count="1"><border/></borders>'
+    + '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
+    + '<cellXfs count="4">'
+    + '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+    + '<xf numFmtId="0" fontId="1" fillId="1" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
+    + '<xf numFmtId="0" fontId="2" fillId="2" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
+    + '<xf numFmtId="0" fontId="3" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
+    + '</cellXfs>'
+    + '</styleSheet>',
+};
+
+const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
+
+function xmlEsc(value) {
+  if (value == null) return '';
+  return String(value).replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
+}
+
+// A number in plain decimal digits: no exponent, a fraction only when it has one.
+function xlsxNumber(v) {
+  const n = Number(v);
+  if (!Number.isFinite(n) || n === 0) return '0';
+  const s = String(n);
+  return /e/i.test(s) ? n.toLocaleString('en-US', { useGrouping: false, maximumFractionDigits: 20 }) : s;
+}
+
+function cell(v, ref, num = false, style = 0) {
+  if (num) return '<c r="' + ref + '" s="' + style + '"><v>' + xlsxNumber(v) + '</v></c>';
+  return '<c r="' + ref + '" s="' + style + '" t="inlineStr"><is><t>' + xmlEsc(v) + '</t></is></c>';
+}
+
+function xlsxText(v) {
+  return v == null ? '' : String(v);
+}
+
+// Category, then name, in Persian collation; no category sorts first.
+function xlsxOrder(list) {
+  const collator = new Intl.Collator('fa');
+  return list.slice().sort((a, b) =>
+    collator.compare(xlsxText(a.category), xlsxText(b.category)) || collator.compare(xlsxText(a.name), xlsxText(b.name)));
+}
+
+// The package parts, in archive order, for the given products.
+function xlsxParts(list) {
+  const rows = ['<row r="1" ht="28" customHeight="1">'
+    + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
+  const merges = [];
+  const links = [];
+  const rels = [];
+  let r = 1;
+  let number = 0;
+  let heading = null;
+  for (const p of xlsxOrder(list)) {
+    const label = groupLabel(p);
+    if (label !== heading) {
+      r++;
+      rows.push('<row r="' + r + '" ht="24" customHeight="1">' + cell(label, 'A' + r, false, 2) + '</row>');
+      merges.push('<mergeCell ref="A' + r + ':H' + r + '"/>');
+      heading = label;
+    }
+    r++;
+    number++;
+    const url = xlsxText(p.url);
+    rows.push('<row r="' + r + '">'
+      + cell(number, 'A' + r, true)
+      + cell(url !== '' ? XLSX_VIEW_PRODUCT : '', 'B' + r)
+      + cell(p.sku, 'C' + r)
+      + cell(p.name, 'D' + r)
+      + cell(p.description, 'E' + r)
+      + cell(label, 'F' + r)
+      + cell(p.price, 'G' + r, true, 3)
+      + cell(p.status, 'H' + r)
+      + '</row>');
+    if (url !== '') {
+      const id = 'rId' + (links.length + 1);
+      links.push('<hyperlink ref="B' + r + '" r:id="' + id + '"/>');
+      rels.push('<Relationship Id="' + id + '" Type="' + XLSX_HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>');
+    }
+  }
+
+  const sheet = XLSX_XML_HEAD
+    + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
+    + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
+    + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
+    + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
+    + '</sheetView></sheetViews>'
+    + '<cols>' + XLSX_COLUMNS.map(([, width], i) =>
+      '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
+    + '<sheetData>' + rows.join('') + '</sheetData>'
+    + (merges.length ? '<mergeCells count="' + merges.length + '">' + merges.join('') + '</mergeCells>' : '')
+    + (links.length ? '<hyperlinks>' + links.join('') + '</hyperlinks>' : '')
+    + '<pageMargins left="0.2" right="0.2" top="0.35" bottom="0.35" header="0.1" footer="0.1"/>'
+    + '<pageSetup paperSize="9" orientation="portrait" fitToWidth="1" fitToHeight="0" horizontalDpi="300" verticalDpi="300"/>'
+    + '</worksheet>';
+
+  const parts = new Map([
+    ['[Content_Types].xml', XLSX_STATIC_PARTS.contentTypes],
+    ['_rels/.rels', XLSX_STATIC_PARTS.packageRels],
+    ['xl/workbook.xml', XLSX_STATIC_PARTS.workbook],
+    ['xl/_rels/workbook.xml.rels', XLSX_STATIC_PARTS.workbookRels],
+    ['xl/styles.xml', XLSX_STATIC_PARTS.styles],
+    ['xl/worksheets/sheet1.xml', sheet],
+  ]);
+  if (rels.length) {
+    parts.set('xl/worksheets/_rels/sheet1.xml.rels',
+      XLSX_XML_HEAD + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">' + rels.join('') + '</Relationships>');
+  }
+  return parts;
+}
+
+function exportXlsx() {
+  downloadBlob(makeZip(xlsxParts(filtered)), XLSX_NAME);
+}

@@ -1,1 +1,408 @@
-// xlsx-import
+// Excel import: reads the first sheet of an .xlsx workbook into products,
+// matched by SKU or name, then reports what changed. Also the CSV template.
+
+const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
+const XLSX_NO_SHEET = 'شیت اکسل پیدا نشد.';
+const XLSX_NO_DATA = 'فایل اکسل داده قابل ورود ندارد.';
+const XLSX_NO_LAYOUT = 'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.';
+const XLSX_AVAILABLE = 'موجود';
+const XLSX_UNAVAILABLE = 'ناموجود';
+const XLSX_TEMPLATE_NAME = 'قالب-ورود-کالا.csv';
+const XLSX_TEMPLATE_TITLES = 'نام کالا,کد کالا,توضیحات,دسته‌بندی,قیمت فروش,قیمت تخفیف‌دار,قیمت خرید,قیمت همکاری,قیمت مصرف‌کننده,وضعیت,لینک محصول';
+
+// Titles are compared after normHeader, which turns the zero-width non-joiner
+// into a space: the two words written with one never match, and the spaced
+// forms beside them catch those titles.
+const XLSX_HEADER_WORDS = {
+  name: ['نام کالا', 'نام محصول', 'عنوان محصول', 'محصول', 'کالا', 'شرح کالا', 'نام'],
+  sku: ['کد کالا', 'مدل کالا', 'مدل', 'sku', 'کد'],
+  description: ['توضیحات', 'شرح', 'شرح کالا', 'مشخصات', 'description'],
+  category: ['دسته بندی', 'دسته‌بندی', 'دسته', 'گروه', 'گروه کالا'],
+  price: ['قیمت فروش', 'قیمت مصرف کننده', 'قیمت مصرف', 'قیمت همکاری', 'قیمت'],
+  discountPrice: ['قیمت تخفیف دار', 'قیمت تخفیف‌دار', 'قیمت تخفیف', 'تخفیف دار', 'قیمت ویژه'],
+  status: ['وضعیت موجودی', 'وضعیت', 'موجودی', 'موجود'],
+  url: ['لینک محصول', 'لینک', 'url', 'آدرس'],
+};
+const XLSX_HEADER_ROW_WORDS = ['قیمت', 'مدل', 'محصول'];
+
+// Older price lists without a header row: A status text, B status code,
+// C price, D name, E category, F link.
+const XLSX_HEADERLESS_COLUMNS = { name: 3, sku: -1, description: -1, category: 4, price: 2, discountPrice: -1, status: 0, url: 5 };
+// Our own workbook (its eight titles): the link comes from column B's hyperlink.
+const XLSX_OWN_COLUMNS = { name: 3, sku: 2, description: 4, category: 5, price: 6, discountPrice: -1, status: 7, url: 1 };
+
+function normHeader(s) {
+  if (s == null || s === '') return '';
+  return String(s).replace(/[\u200C\u200F\uFEFF]/g, ' ').replace(/\s+/g, ' ').trim().toLowerCase();
+}
+
+function excelSerialToText(v) {
+  return v == null ? '' : String(v).trim();
+}
+
+// The leftmost column whose title holds any of the words; -1 for none.
+function pickCol(row, words) {
+  for (let c = 0; c < row.length; c++) {
+    if (!(c in row)) continue;
+    const title = normHeader(row[c]);
+    if (words.some((w) => title.includes(w))) return c;
+  }
+  return -1;
+}
+
+// A part that does not parse reads as nothing rather than as a half document.
+function xlsxParse(text) {
+  const doc = new DOMParser().parseFromString(text, 'application/xml');
+  return doc.getElementsByTagName('parsererror').length ? null : doc;
+}
+
+function xlsxChildren(el, localName) {
+  const out = [];
+  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (c.localName === localName) out.push(c);
+  return out;
+}
+
+// Relationship Id -> Target; of several with one Id the last wins.
+function xlsxRelTargets(doc) {
+  const targets = new Map();
+  if (doc) for (const rel of doc.querySelectorAll('Relationship')) targets.set(rel.getAttribute('Id'), rel.getAttribute('Target'));
+  return targets;
+}
+
+function xlsxRelId(el) {
+  return el.getAttribute('r:id') || el.getAttributeNS(XLSX_NS_REL, 'id');
+}
+
+function xlsxColumn(ref) {
+  const letters = /[A-Z]+/.exec(ref || '');
+  if (!letters) return 0;
+  let n = 0;
+  for (const ch of letters[0]) n = n * 26 + (ch.charCodeAt(0) - 64);
+  return n - 1;
+}
+
+function xlsxSharedStrings(doc) {
+  if (!doc) return [];
+  return Array.from(doc.querySelectorAll('si'), (si) => Array.from(si.querySelectorAll('t'), (t) => t.textContent).join(''));
+}
+
+function xlsxCellValue(c, strings) {
+  const type = c.getAttribute('t');
+  if (type === 'inlineStr') {
+    const is = xlsxChildren(c, 'is')[0];
+    return is ? Array.from(is.querySelectorAll('t'), (t) => t.textContent).join('') : '';
+  }
+  const v = xlsxChildren(c, 'v')[0];
+  const text = v ? v.textContent : '';
+  if (type !== 's') return text;
+  const i = text.trim() === '' ? NaN : Number(text);
+  const s = strings[i];
+  return s === undefined ? '' : s;
+}
+
+// The first sheet as a grid: one sparse array of cell texts per row element,
+// with the rows' own numbers kept beside it for the hyperlinks.
+async function xlsxReadFirstSheet(zip) {
+  const workbookText = await zip.file('xl/workbook.xml').async('text');
+  const relsText = await zip.file('xl/_rels/workbook.xml.rels').async('text');
+  const workbook = xlsxParse(workbookText);
+  const sheet = workbook && workbook.querySelector('sheet');
+  if (!sheet) throw new Error(XLSX_NO_SHEET);
+  const target = xlsxRelTargets(xlsxParse(relsText)).get(xlsxRelId(sheet)) || 'worksheets/sheet1.xml';
+  const path = 'xl/' + target.replace(/^\//, '').replace(/^xl\//, '');
+  const doc = xlsxParse(await zip.file(path).async('text'));
+  const stringsEntry = zip.file('xl/sharedStrings.xml');
+  const strings = stringsEntry ? xlsxSharedStrings(xlsxParse(await stringsEntry.async('text'))) : [];
+
+  const rows = [];
+  const rowNumbers = [];
+  const sheetData = doc && doc.querySelector('sheetData');
+  if (sheetData) {
+    for (const rowEl of xlsxChildren(sheetData, 'row')) {
+      const row = [];
+      for (const c of xlsxChildren(rowEl, 'c')) row[xlsxColumn(c.getAttribute('r'))] = xlsxCellValue(c, strings);
+      const number = parseInt(rowEl.getAttribute('r'), 10);
+      rowNumbers.push(number > 0 ? number : (rowNumbers.length ? rowNumbers[rowNumbers.length - 1] : 0) + 1);
+      rows.push(row);
+    }
+  }
+  return { rows, rowNumbers, path, doc };
+}
+
+// Row number -> address of the hyperlink on that row's cell B.
+async function xlsxColumnBLinks(zip, sheet) {
+  const links = new Map();
+  if (!sheet.doc) return links;
+  const relsEntry = zip.file(sheet.path.replace(/[^/]*$/, (file) => '_rels/' + file + '.rels'));
+  const targets = xlsxRelTargets(relsEntry ? xlsxParse(await relsEntry.async('text')) : null);
+  for (const link of sheet.doc.querySelectorAll('hyperlinks > hyperlink')) {
+    const ref = /^([A-Z]+)(\d+)/.exec(link.getAttribute('ref') || '');
+    const target = targets.get(xlsxRelId(link));
+    if (!ref || ref[1] !== 'B' || !target) continue;
+    const row = Number(ref[2]);
+    if (!links.has(row)) links.set(row, target);
+  }
+  return links;
+}
+
+function xlsxIsOwnHeader(row) {
+  return XLSX_TITLES.every((title, c) => normHeader(row[c]) === normHeader(title));
+}
+
+// Which column holds each field, where the data begin, and whether the sheet
+// is one of our own workbooks.
+function xlsxFindLayout(grid) {
+  for (let i = 0; i < Math.min(20, grid.length); i++) {
+    const joined = normHeader(grid[i].join(' '));
+    if (!joined.includes('نام') || !XLSX_HEADER_ROW_WORDS.some((w) => joined.includes(w))) continue;
+    const header = grid[i];
+    if (xlsxIsOwnHeader(header)) return { cols: XLSX_OWN_COLUMNS, start: i + 1, own: true };
+    const cols = {};
+    for (const field of Object.keys(XLSX_HEADER_WORDS)) cols[field] = pickCol(header, XLSX_HEADER_WORDS[field]);
+    return { cols, start: i + 1, own: false };
+  }
+  for (let i = 0; i < Math.min(8, grid.length); i++) {
+    if ([3, 4, 5].every((c) => excelSerialToText(grid[i][c]) !== '')) return { cols: XLSX_HEADERLESS_COLUMNS, start: 0, own: false };
+  }
+  throw new Error(XLSX_NO_LAYOUT);
+}
+
+function xlsxTextAt(row, col) {
+  return col < 0 ? '' : excelSerialToText(row[col]);
+}
+
+function xlsxHasValue(row, col) {
+  return col >= 0 && row[col] !== undefined && row[col] !== '';
+}
+
+// Plain decimal notation after dropping ASCII and Arabic commas and blanks;
+// anything else (Persian digits, unit words, negatives) is 0.
+function xlsxAmount(v) {
+  const s = String(v).replace(/[,\u060C\s]/g, '');
+  if (!/^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(s)) return 0;
+  const n = Number(s);
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+// An empty cell, or a formula's text, defers to the numeric code in column B.
+function xlsxRowStatus(row, col) {
+  let s = normHeader(row[col]);
+  if (s === '' || s.startsWith('=')) {
+    const code = Number(row[1]);
+    if (code === 2) s = XLSX_UNAVAILABLE;
+    else if (code === 1) s = XLSX_AVAILABLE;
+  }
+  return s.includes(XLSX_UNAVAILABLE) || s === '0' || s === 'false' || s === '2' ? XLSX_UNAVAILABLE : XLSX_AVAILABLE;
+}
+
+function xlsxIsEmpty(v) {
+  return v == null || v === '';
+}
+
+function xlsxApplyRow(p, row, cols, isNew, name, sku) {
+  p.name = name;
+  p.sku = sku !== '' ? sku : (xlsxIsEmpty(p.sku) ? '' : p.sku);
+  if (cols.description >= 0) p.description = xlsxTextAt(row, cols.description);
+  const category = xlsxTextAt(row, cols.category);
+  p.category = category !== '' ? category : (xlsxIsEmpty(p.category) ? NO_CATEGORY : p.category);
+  if (xlsxHasValue(row, cols.price)) p.price = xlsxAmount(row[cols.price]);
+  if (xlsxHasValue(row, cols.discountPrice)) p.discountPrice = xlsxAmount(row[cols.discountPrice]);
+  const url = xlsxTextAt(row, cols.url);
+  if (url !== '') p.url = url;
+  if (cols.status >= 0) p.status = xlsxRowStatus(row, cols.status);
+  else if (isNew) p.status = XLSX_AVAILABLE;
+  p.stock = p.status === XLSX_AVAILABLE ? 1 : 0;
+}
+
+function xlsxFieldText(v) {
+  return v == null ? '' : String(v).trim();
+}
+
+function xlsxHasNoCategory(v) {
+  return xlsxFieldText(v) === '' || normHeader(v) === normHeader(NO_CATEGORY);
+}
+
+// A row of our own workbook writes a field only where the sheet says
+// something else than the product shows, so exporting and importing the same
+// list changes nothing. The no-category label means no category.
+function xlsxApplyOwnRow(p, row, isNew, name, sku, link) {
+  const put = (field, value, same) => {
+    if (isNew || !same) p[field] = value;
+  };
+  put('name', name, xlsxFieldText(p.name) === name);
+  if (sku !== '' || isNew) put('sku', sku, xlsxFieldText(p.sku) === sku);
+  const description = xlsxTextAt(row, XLSX_OWN_COLUMNS.description);
+  put('description', description, xlsxFieldText(p.description) === description);
+  const categoryCell = xlsxTextAt(row, XLSX_OWN_COLUMNS.category);
+  if (categoryCell !== '' || isNew) {
+    const category = xlsxHasNoCategory(categoryCell) ? '' : categoryCell;
+    put('category', category, category === '' ? xlsxHasNoCategory(p.category) : xlsxFieldText(p.category) === category);
+  }
+  if (xlsxHasValue(row, XLSX_OWN_COLUMNS.price)) {
+    const price = xlsxAmount(row[XLSX_OWN_COLUMNS.price]);
+    put('price', price, (Number(p.price) || 0) === price);
+  }
+  if (link) put('url', link, xlsxFieldText(p.url) === link);
+  const status = normHeader(row[XLSX_OWN_COLUMNS.status]) === '' ? (isNew ? XLSX_AVAILABLE : null) : xlsxRowStatus(row, XLSX_OWN_COLUMNS.status);
+  if (status !== null && (isNew || (status === XLSX_AVAILABLE) !== (p.status === XLSX_AVAILABLE))) {
+    p.status = status;
+    p.stock = status === XLSX_AVAILABLE ? 1 : 0;
+  }
+}
+
+// A heading row of our workbook: a label in A and nothing else.
+function xlsxIsHeadingRow(row) {
+  return excelSerialToText(row[0]) !== '' && row.every((v, c) => c === 0 || excelSerialToText(v) === '');
+}
+
+// Key -> ascending list positions of the products that carry it, so that a
+// row finds the first match in list order without scanning the list.
+function xlsxKeyIndex(list, keyOf) {
+  const map = new Map();
+  const insert = (key, pos) => {
+    const at = map.get(key);
+    if (!at) {
+      map.set(key, [pos]);
+      return;
+    }
+    let lo = 0;
+    let hi = at.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (at[mid] < pos) lo = mid + 1;
+      else hi = mid;
+    }
+    at.splice(lo, 0, pos);
+  };
+  list.forEach((p, pos) => insert(keyOf(p), pos));
+  return {
+    keyOf,
+    first: (key) => (map.has(key) ? map.get(key)[0] : -1),
+    add: (p, pos) => insert(keyOf(p), pos),
+    move(oldKey, p, pos) {
+      const newKey = keyOf(p);
+      if (newKey === oldKey) return;
+      const at = map.get(oldKey);
+      at.splice(at.indexOf(pos), 1);
+      if (!at.length) map.delete(oldKey);
+      insert(newKey, pos);
+    },
+  };
+}
+
+// Turns the data rows into products; returns the summary counts.
+function xlsxImportRows(sheet, layout, links) {
+  const { cols } = layout;
+  const bySku = xlsxKeyIndex(products, (p) => normHeader(p.sku));
+  const byName = xlsxKeyIndex(products, (p) => normHeader(p.name));
+  let lastId = nextId() - 1;
+  const counts = { added: 0, updated: 0, skipped: 0 };
+  for (let i = layout.start; i < sheet.rows.length; i++) {
+    const row = sheet.rows[i];
+    if (layout.own && xlsxIsHeadingRow(row)) continue;
+    const name = xlsxTextAt(row, cols.name);
+    if (name === '') {
+      counts.skipped++;
+      continue;
+    }
+    const sku = xlsxTextAt(row, cols.sku);
+    let pos = sku !== '' ? bySku.first(normHeader(sku)) : -1;
+    if (pos < 0) pos = byName.first(normHeader(name));
+    const isNew = pos < 0;
+    const p = isNew ? { id: ++lastId, imageName: '', imageData: '' } : products[pos];
+    const oldSku = bySku.keyOf(p);
+    const oldName = byName.keyOf(p);
+    if (layout.own) xlsxApplyOwnRow(p, row, isNew, name, sku, links.get(sheet.rowNumbers[i]));
+    else xlsxApplyRow(p, row, cols, isNew, name, sku);
+    if (isNew) {
+      products.push(p);
+      bySku.add(p, products.length - 1);
+      byName.add(p, products.length - 1);
+      counts.added++;
+    } else {
+      bySku.move(oldSku, p, pos);
+      byName.move(oldName, p, pos);
+      counts.updated++;
+    }
+  }
+  return counts;
+}
+
+// The reading step: reports its own failures and always resolves.
+async function originalImportExcel(ev) {
+  const input = ev && ev.target;
+  const file = input && input.files && input.files[0];
+  if (!file) return;
+  try {
+    const zip = await JSZip.loadAsync(await file.arrayBuffer());
+    const sheet = await xlsxReadFirstSheet(zip);
+    if (sheet.rows.length < 2) throw new Error(XLSX_NO_DATA);
+    const layout = xlsxFindLayout(sheet.rows);
+    const links = layout.own ? await xlsxColumnBLinks(zip, sheet) : null;
+    const counts = xlsxImportRows(sheet, layout, links);
+    await saveAll(products);
+    fillCats();
+    apply();
+    showLastChange();
+    alert(['ورود اطلاعات انجام شد.', 'کالای جدید: ' + counts.added, 'به‌روزرسانی: ' + counts.updated,
+      'ردیف رد‌شده: ' + counts.skipped].join('\n'));
+  } catch (e) {
+    alert(XLSX_IMPORT_FAILED + e.message);
+  } finally {
+    input.value = '';
+  }
+}
+
+function xlsxChangeKey(p) {
+  const sku = p.sku == null ? '' : String(p.sku);
+  return (sku !== '' ? sku : (p.name == null ? '' : String(p.name))).toLowerCase();
+}
+
+function xlsxPriceChanged(before, after) {
+  const a = Number(before);
+  const b = Number(after);
+  return a !== b && !(Number.isNaN(a) && Number.isNaN(b));
+}
+
+// Runs the reading step, then stamps and counts what it changed. Only price
+// and status are compared, so the snapshot keeps only those.
+async function importExcel(ev) {
+  const snapshot = new Map();
+  for (const p of products) snapshot.set(xlsxChangeKey(p), { price: p.price, status: p.status });
+  await originalImportExcel(ev);
+  const now = nowIso();
+  let added = 0;
+  let priced = 0;
+  let restated = 0;
+  for (const p of products) {
+    const before = snapshot.get(xlsxChangeKey(p));
+    if (!before) {
+      p.isNew = true;
+      p.updatedAt = now;
+      added++;
+      continue;
+    }
+    if (xlsxPriceChanged(before.price, p.price)) {
+      p.previousPrice = before.price;
+      p.updatedAt = now;
+      priced++;
+    }
+    if (p.status !== before.status) {
+      p.updatedAt = now;
+      restated++;
+    }
+  }
+  try {
+    await saveAll(products);
+  } catch (e) {
+    alert('خطا در ذخیره گزارش تغییرات Excel: ' + e.message);
+    apply();
+    return;
+  }
+  alert(['گزارش تغییرات Excel', 'کالای جدید: ' + added, 'تغییر قیمت: ' + priced, 'تغییر وضعیت: ' + restated].join('\n'));
+  apply();
+}
+
+function downloadExcelTemplate() {
+  downloadBlob('\uFEFF' + XLSX_TEMPLATE_TITLES + '\n', XLSX_TEMPLATE_NAME, 'text/csv;charset=utf-8');
+}

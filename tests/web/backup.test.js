@@ -1,0 +1,293 @@
+'use strict';
+
+// Data backup and restore, clearing everything, and the full program backup,
+// driven through the sub-toolbar in Chromium.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const JSZip = require('jszip');
+const { usePage } = require('./harness');
+const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile } = require('./sheets-helpers');
+
+const env = usePage();
+
+const AV = 'موجود';
+const UN = 'ناموجود';
+const RESTORED = 'بازیابی با موفقیت انجام شد.';
+const RESTORE_FAILED = 'خطا در بازیابی: ';
+const CLEAR_WARNING = 'هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟';
+const CLEAR_FINAL = 'تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟';
+const CLEARED = 'کلیه اطلاعات برنامه پاک شد.';
+const ask = (n) => `تعداد ${n} کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟`;
+
+const RECORDS = [
+  {
+    id: 3, imageName: 'a.png', imageData: 'data:image/jpeg;base64,/9j/AA==', sku: 'S-3', name: 'پیچ', description: 'دو\nخط',
+    category: 'ابزار', price: 1200, discountPrice: 1100, status: AV, stock: 1, url: 'shop.example/3', purchasePrice: 900,
+    wholesalePrice: 1000, consumerPrice: 1300, previousPrice: 0, updatedAt: '2024-01-01T00:00:00.000Z', isNew: false,
+    extra: { kept: [1, 2] },
+  },
+  { id: 7, name: 'لامپ', category: 'برق', status: UN, stock: 0, price: 12.5 },
+  { id: 9, name: 'بی‌دسته' },
+];
+const SAVED_CATEGORIES = ['بی‌استفاده', 'ابزار'];
+
+async function openWith(records, categories) {
+  const opened = await env.open();
+  opened.dialogs = watchDialogs(opened.page);
+  if (records) await seed(opened.page, records, categories);
+  return opened;
+}
+
+function restoreFile(opened, content, name = 'backup.json') {
+  const text = typeof content === 'string' ? content : JSON.stringify(content);
+  return chooseFile(opened.page, 'backupInput', name, Buffer.from(text), 'application/json');
+}
+
+// Everything a restore or a clearing may touch.
+function pageState(page) {
+  return page.evaluate(async () => ({
+    memory: products.map((p) => p.name),
+    db: (await readAll()).map((p) => p.name),
+    categories: localStorage.getItem(CATEGORY_KEY),
+    settings: localStorage.getItem(SETTINGS_KEY),
+    adText: localStorage.getItem(AD_TEXT_KEY),
+    adBox: document.getElementById('adText').value,
+    rows: [...document.querySelectorAll('#rows .product-row .name')].map((td) => td.textContent),
+  }));
+}
+
+test('a data backup restored into a cleared page gives back the same records and categories', async () => {
+  const opened = await openWith(RECORDS, SAVED_CATEGORIES);
+  const { page, dialogs } = opened;
+  const { name, buf } = await downloadFrom(page, 'پشتیبان اطلاعات');
+  const text = buf.toString('utf8');
+  const backup = JSON.parse(text);
+  assert.equal(text, JSON.stringify(backup, null, 2), 'two-space indentation');
+  assert.deepEqual(Object.keys(backup), ['app', 'version', 'createdAt', 'categories', 'products']);
+  assert.equal(backup.app, 'tovrelin');
+  assert.equal(backup.version, '1.5.4');
+  assert.match(backup.createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.equal(name, `Tovrelin-Backup-${backup.createdAt.slice(0, 10)}.json`);
+  assert.deepEqual(backup.categories, ['ابزار', 'برق', 'بی‌استفاده']);
+  assert.deepEqual(backup.products, RECORDS);
+
+  await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
+  await dialogs.until(new RegExp(CLEARED));
+  assert.deepEqual(await stored(page), []);
+
+  await chooseFile(page, 'backupInput', name, buf, 'application/json');
+  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(3), RESTORED]);
+  for (const when of ['after the restore', 'after a reload']) {
+    assert.deepEqual(await stored(page), RECORDS, when);
+    assert.deepEqual(await storedCategories(page), backup.categories, when);
+    assert.equal(await page.textContent('#count'), '۳', when);
+    await page.reload();
+    await page.waitForFunction(() => window.__tovrelinReady === true);
+  }
+  await opened.context.close();
+});
+
+test('restore inputs: arrays, wrong shapes, id rules, placeholders', async () => {
+  const cases = [
+    {
+      what: 'a bare array: categories from the products',
+      file: [{ id: 5, name: 'A', category: 'X' }, { id: 6, name: 'B', category: ' Y ' }, { id: 7, name: 'C' }],
+      asked: 3, ids: { A: 5, B: 6, C: 7 }, categories: ['X', 'Y'],
+    },
+    { what: 'an object without products', file: { app: 'tovrelin', categories: [] }, error: 'ساختار فایل معتبر نیست' },
+    { what: 'products that are not an array', file: { products: { 1: {} } }, error: 'ساختار فایل معتبر نیست' },
+    { what: 'null', file: 'null', error: 'ساختار فایل معتبر نیست' },
+    { what: 'text that is not JSON', file: '{"products": [', error: /JSON/ },
+    {
+      what: 'ids: missing, text, 0, not a number, and repeated ones made fresh',
+      file: [{ name: 'a' }, { name: 'b' }, { id: '12', name: 'c' }, { id: 0, name: 'd' }, { id: 'x', name: 'e' },
+        { id: 12, name: 'f' }, { id: 2, name: 'g' }],
+      asked: 7, ids: { a: 1, b: 2, c: 12, d: 4, e: 5, f: 13, g: 14 },
+    },
+    {
+      what: 'placeholders count in the question but are not restored',
+      file: { categories: ['K'], products: [{ id: 1, name: 'a' }, { id: 2, name: 'p', _placeholder: true },
+        { name: 'q', _placeholder: 1 }, { id: 4, name: 'b', _placeholder: false }] },
+      asked: 4, ids: { a: 1, b: 4 }, categories: ['K'],
+    },
+  ];
+  for (const c of cases) {
+    const opened = await openWith([{ id: 1, name: 'Old', category: 'قدیمی' }]);
+    const before = await pageState(opened.page);
+    await restoreFile(opened, c.file);
+    const messages = await opened.dialogs.until(/^(بازیابی با|خطا در بازیابی)/);
+    if (c.error) {
+      assert.equal(messages.length, 1, `${c.what}: no question`);
+      if (typeof c.error === 'string') assert.equal(messages[0], RESTORE_FAILED + c.error, c.what);
+      else assert.match(messages[0].slice(RESTORE_FAILED.length), c.error, c.what);
+      assert.deepEqual(await pageState(opened.page), before, c.what);
+    } else {
+      assert.deepEqual(messages, [ask(c.asked), RESTORED], c.what);
+      const records = await stored(opened.page);
+      assert.deepEqual(Object.fromEntries(records.map((p) => [p.name, p.id])), c.ids, c.what);
+      assert.ok(records.every((p) => typeof p.id === 'number'), c.what);
+      if (c.categories) assert.deepEqual(await storedCategories(opened.page), c.categories, c.what);
+      assert.equal(await opened.page.textContent('#count'), String(Object.keys(c.ids).length).replace(/\d/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]));
+    }
+    assert.equal(await opened.page.inputValue('#backupInput'), '', `${c.what}: the input is emptied`);
+    await opened.context.close();
+  }
+});
+
+test('a dismissed question changes nothing, and the same file asks again', async () => {
+  const opened = await openWith([{ id: 1, name: 'Old' }], ['قدیمی']);
+  const before = await pageState(opened.page);
+  const file = [{ id: 1, name: 'New' }];
+  opened.dialogs.answer(false);
+  await restoreFile(opened, file);
+  assert.deepEqual(await opened.dialogs.until(/کالا بازیابی شود/), [ask(1)]);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(await pageState(opened.page), before);
+  await restoreFile(opened, file);
+  assert.deepEqual(await opened.dialogs.until(new RegExp(RESTORED)), [ask(1), RESTORED]);
+  assert.deepEqual((await pageState(opened.page)).db, ['New']);
+  await opened.context.close();
+});
+
+test('the export package backup restores products and categories, not settings or ad text', async () => {
+  const opened = await env.open();
+  opened.dialogs = watchDialogs(opened.page);
+  await opened.page.evaluate(() => {
+    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ storeName: 'فروشگاه', currency: 'toman' }));
+    localStorage.setItem(AD_TEXT_KEY, 'تبلیغ');
+  });
+  await seed(opened.page, [{ id: 1, name: 'Old' }]);
+  const before = await pageState(opened.page);
+  await restoreFile(opened, {
+    version: '1.5.4', settings: { storeName: 'دیگر', currency: 'rial', color: '#000000' }, categories: ['C'],
+    products: [{ id: 2, name: 'P', category: 'C' }], adText: 'متن دیگر',
+  });
+  await opened.dialogs.until(new RegExp(RESTORED));
+  const after = await pageState(opened.page);
+  assert.deepEqual(after.db, ['P']);
+  assert.equal(after.categories, '["C"]');
+  assert.deepEqual([after.settings, after.adText, after.adBox], [before.settings, 'تبلیغ', 'تبلیغ']);
+  assert.equal(await opened.page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
+  await opened.context.close();
+});
+
+test('a failed restore write leaves list, categories and database as before', async () => {
+  const opened = await openWith([{ id: 1, name: 'Old', category: 'قدیمی' }], ['قدیمی', 'ذخیره']);
+  const { page } = opened;
+  const before = await pageState(page);
+  // A description typed just before the restore is still saved afterwards.
+  await page.fill('textarea.inline-desc', 'تازه');
+  await page.evaluate(() => {
+    saveAll = () => Promise.reject(new Error('disk full'));
+  });
+  await restoreFile(opened, { categories: ['C'], products: [{ id: 2, name: 'P', category: 'C' }] });
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(1), RESTORE_FAILED + 'disk full']);
+  assert.deepEqual(await pageState(page), before);
+  await page.waitForFunction(async () => (await readAll())[0].description === 'تازه');
+  await opened.context.close();
+});
+
+test('restore and clearing drop pending description saves of the replaced list', async () => {
+  for (const action of ['restore', 'clear']) {
+    const opened = await openWith([{ id: 1, name: 'Old' }]);
+    const { page } = opened;
+    await page.fill('textarea.inline-desc', 'late');
+    if (action === 'restore') await restoreFile(opened, [{ id: 2, name: 'New' }]);
+    else await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
+    await opened.dialogs.until(action === 'restore' ? new RegExp(RESTORED) : new RegExp(CLEARED));
+    await new Promise((r) => setTimeout(r, 700)); // past the 450 ms save delay
+    assert.deepEqual((await pageState(page)).db, action === 'restore' ? ['New'] : [], action);
+    await opened.context.close();
+  }
+});
+
+test('clearing: either question dismissed changes nothing; confirmed, everything is gone for good', async () => {
+  const opened = await env.open();
+  opened.dialogs = watchDialogs(opened.page);
+  const { page, dialogs } = opened;
+  await page.evaluate(() => {
+    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ storeName: 'فروشگاه', currency: 'toman', color: '#aa0000' }));
+    localStorage.setItem(AD_TEXT_KEY, 'تبلیغ');
+  });
+  await seed(page, RECORDS, SAVED_CATEGORIES);
+  const before = await pageState(page);
+  const clear = () => page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
+
+  for (const answers of [[false], [true, false]]) {
+    dialogs.answer(...answers);
+    await clear();
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(dialogs.seen.splice(0), [CLEAR_WARNING, CLEAR_FINAL].slice(0, answers.length));
+    assert.deepEqual(await pageState(page), before, `answers ${answers}`);
+  }
+
+  await clear();
+  assert.deepEqual(await dialogs.until(new RegExp(CLEARED)), [CLEAR_WARNING, CLEAR_FINAL, CLEARED]);
+  for (const when of ['after clearing', 'after a reload']) {
+    const state = await pageState(page);
+    assert.deepEqual([state.memory, state.db, state.rows, JSON.parse(state.categories)], [[], [], [], []], when);
+    assert.deepEqual(JSON.parse(state.settings), await page.evaluate(() => ({ ...DEFAULT_SETTINGS })), when);
+    assert.deepEqual([state.adText || '', state.adBox], ['', ''], when);
+    assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.', when);
+    assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (ریال)', when);
+    assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--p')), '#155e75', when);
+    assert.deepEqual(await page.$$eval('#cat option', (o) => o.map((x) => x.value)), [''], when);
+    await page.reload();
+    await page.waitForFunction(() => window.__tovrelinReady === true);
+  }
+  await opened.context.close();
+});
+
+test('the full program backup: the page and the guide, opened from disk with empty storage', async () => {
+  const opened = await openWith(RECORDS);
+  const { name, buf } = await downloadFrom(opened.page, 'پشتیبان کامل برنامه');
+  assert.match(name, /^Tovrelin-Full-Backup-\d{4}-\d\d-\d\d\.zip$/);
+  assert.equal(name.slice(21, 31), new Date().toISOString().slice(0, 10));
+
+  const zip = await JSZip.loadAsync(buf);
+  assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt']);
+  const guide = await zip.file('راهنما.txt').async('nodebuffer');
+  assert.equal(guide.toString('hex'), Buffer.from([
+    'Tovrelin - نسخه 1.5.1',
+    '',
+    '1) فایل index.html را با Chrome یا Edge باز کنید.',
+    '2) اطلاعات کالاها در مرورگر ذخیره می‌شود.',
+    '3) برای انتقال اطلاعات، از دکمه پشتیبان اطلاعات استفاده کنید.',
+    '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
+  ].join('\n'), 'utf8').toString('hex'));
+  // The guide's local header follows index.html's record; its name is not ASCII.
+  const html = await zip.file('index.html').async('string');
+  const guideHeader = 30 + 'index.html'.length + Buffer.byteLength(html);
+  assert.equal(buf.readUInt32LE(guideHeader), 0x04034B50);
+  assert.equal(buf.readUInt16LE(guideHeader + 6), 0x0800);
+  assert.equal(buf.readUInt16LE(6), 0, 'index.html has an ASCII name');
+  assert.ok(html.startsWith('<!doctype html>\n<html lang="fa" dir="rtl"'), html.slice(0, 60));
+  assert.match(html, /<td class="name">[^<]*(<a[^>]*>)?پیچ/, 'the table as last drawn');
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'full-backup-'));
+  try {
+    const file = path.join(dir, 'index.html');
+    fs.writeFileSync(file, html);
+    const context = await env.browser.newContext();
+    const copy = await context.newPage();
+    const errors = [];
+    copy.on('pageerror', (e) => errors.push(e));
+    copy.on('dialog', (d) => errors.push(new Error('dialog: ' + d.message())));
+    await copy.goto(pathToFileURL(file).href);
+    await copy.waitForFunction(() => window.__tovrelinReady === true);
+    assert.equal(await copy.evaluate(() => location.protocol), 'file:');
+    assert.deepEqual(await copy.evaluate(async () => [products.length, (await readAll()).length]), [0, 0]);
+    assert.equal(await copy.textContent('#rows'), 'کالایی یافت نشد.');
+    assert.equal(await copy.textContent('#count'), '۰');
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  await opened.context.close();
+});

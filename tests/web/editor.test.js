@@ -1,0 +1,381 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { usePage } = require('./harness');
+const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+const {
+  CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, memoryProducts, productModal,
+  saveAndClose, pressSave, productRow, addCategoryThroughManager, pictureFile, describePicture,
+} = require('./editor-helpers');
+
+const env = usePage();
+
+const PRICE_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
+const NEW_RECORD_FIELDS = ['id', 'imageName', 'imageData', 'sku', 'name', 'description', 'category',
+  'price', 'discountPrice', 'status', 'stock', 'url', 'purchasePrice', 'wholesalePrice',
+  'consumerPrice', 'previousPrice', 'updatedAt', 'isNew'];
+const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+
+function product(id, extra = {}) {
+  return {
+    id, sku: '', name: `کالا ${id}`, description: '', category: 'ابزار', price: 0, discountPrice: 0,
+    status: 'موجود', stock: 1, url: '', purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0,
+    imageName: '', imageData: '', ...extra,
+  };
+}
+
+function seeded(products, local = {}) {
+  return openSeeded(env, { products, local: { [CATEGORY_KEY]: JSON.stringify(['ابزار']), ...local } });
+}
+
+const byId = (list, id) => list.find((p) => p.id === id);
+const fieldValues = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).value), ids);
+
+async function openEdit(page, name) {
+  await productRow(page, name).getByRole('button', { name: 'ویرایش' }).click();
+  await productModal(page).waitFor({ state: 'visible' });
+}
+
+async function openNew(page) {
+  await page.getByRole('button', { name: '+ محصول جدید' }).click();
+  await productModal(page).waitFor({ state: 'visible' });
+}
+
+test('a new user: no category refuses the save, then a product is added, edited and kept', async () => {
+  const { context, page } = await env.open();
+  const seen = answerDialogs(page);
+
+  await openNew(page);
+  assert.equal(await page.textContent('#productModalTitle'), 'محصول جدید');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'eName');
+  assert.equal(await page.locator('#eCat option').count(), 0);
+  await page.fill('#eName', 'دریل');
+  await pressSave(page);
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'ابتدا یک دسته‌بندی ایجاد کنید.');
+  assert.ok(await productModal(page).isVisible(), 'the editor stays open');
+  assert.equal(await page.inputValue('#eName'), 'دریل');
+  assert.deepEqual(await storedProducts(page), []);
+  assert.deepEqual(await memoryProducts(page), []);
+  await productModal(page).getByRole('button', { name: 'انصراف' }).click();
+  await productModal(page).waitFor({ state: 'hidden' });
+
+  await addCategoryThroughManager(page, 'ابزار برقی');
+  await openNew(page);
+  assert.equal(await page.inputValue('#eCat'), 'ابزار برقی', 'the first category is chosen');
+  assert.equal(await page.inputValue('#eName'), '', 'a new opening starts empty');
+  await page.fill('#eName', '  دریل  ');
+  await saveAndClose(page);
+
+  let [record] = await storedProducts(page);
+  assert.deepEqual(Object.keys(record), NEW_RECORD_FIELDS);
+  assert.match(record.updatedAt, ISO_UTC);
+  assert.deepEqual({ ...record, updatedAt: '' }, {
+    id: 1, imageName: '', imageData: '', sku: '', name: 'دریل', description: '', category: 'ابزار برقی',
+    price: 0, discountPrice: 0, status: 'موجود', stock: 1, url: '', purchasePrice: 0,
+    wholesalePrice: 0, consumerPrice: 0, previousPrice: 0, updatedAt: '', isNew: true,
+  });
+  assert.equal(await productRow(page, 'دریل').count(), 1);
+
+  await openEdit(page, 'دریل');
+  assert.equal(await page.textContent('#productModalTitle'), 'ویرایش کالا');
+  assert.deepEqual(await fieldValues(page, PRICE_IDS), ['0', '0', '0', '0', '0']);
+  await page.fill('#eSku', ' D-100 ');
+  await page.fill('#eDescription', ' ۱۳ میلی‌متر \n');
+  await page.fill('#ePrice', '5000');
+  await page.selectOption('#eStatus', 'ناموجود');
+  await page.fill('#eUrl', ' shop.example/drill ');
+  await saveAndClose(page);
+  await openEdit(page, 'دریل');
+  await page.fill('#ePrice', '7000');
+  await saveAndClose(page);
+
+  await reloadReady(page);
+  [record] = await storedProducts(page);
+  assert.deepEqual(
+    { sku: record.sku, description: record.description, price: record.price, previousPrice: record.previousPrice,
+      status: record.status, stock: record.stock, url: record.url, isNew: record.isNew },
+    { sku: 'D-100', description: '۱۳ میلی‌متر', price: 7000, previousPrice: 5000,
+      status: 'ناموجود', stock: 0, url: 'shop.example/drill', isNew: false });
+  await openEdit(page, 'دریل');
+  assert.deepEqual(await fieldValues(page, ['eSku', 'eCat', 'eStatus', 'ePrice']), ['D-100', 'ابزار برقی', 'ناموجود', '7,000']);
+  assert.equal(seen.length, 2, 'only the refusal and the category message were shown');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('refused saves keep the editor open and change nothing in memory or storage', async () => {
+  const { context, page } = await seeded([product(1), product(2, { category: '' })]);
+  const seen = answerDialogs(page);
+  const cases = [
+    { open: () => openEdit(page, 'کالا 1'), name: '   ', alert: 'نام کالا را وارد کنید.' },
+    { open: () => openEdit(page, 'کالا 2'), name: 'نام تازه', alert: 'ابتدا یک دسته‌بندی ایجاد کنید.' },
+    { open: () => openNew(page), name: '', alert: 'نام کالا را وارد کنید.' },
+  ];
+  const storedBefore = await storedProducts(page);
+  const memoryBefore = await memoryProducts(page);
+  for (const [i, c] of cases.entries()) {
+    await c.open();
+    await page.fill('#eName', c.name);
+    await page.fill('#ePrice', '999');
+    await pressSave(page);
+    await waitForDialogs(seen, i + 1);
+    assert.equal(seen[i].message, c.alert);
+    assert.ok(await productModal(page).isVisible());
+    assert.deepEqual(await fieldValues(page, ['eName', 'ePrice']), [c.name, '999'], 'the input stays');
+    assert.deepEqual(await memoryProducts(page), memoryBefore);
+    assert.deepEqual(await storedProducts(page), storedBefore);
+    await page.mouse.click(5, 5); // the dark backdrop closes the editor
+    await productModal(page).waitFor({ state: 'hidden' });
+  }
+
+  // A product without category opens with none chosen and saves once one is.
+  await openEdit(page, 'کالا 2');
+  assert.equal(await page.evaluate(() => document.getElementById('eCat').selectedIndex), -1);
+  await page.selectOption('#eCat', 'ابزار');
+  await saveAndClose(page);
+  assert.equal(byId(await storedProducts(page), 2).category, 'ابزار');
+  await context.close();
+});
+
+test('price fields keep grouped ASCII digits only, as typed and as pasted', async () => {
+  const { context, page } = await seeded([]);
+  await openNew(page);
+  const typed = [
+    ['1250000', '1,250,000'],
+    ['۱۲۵۰', ''],
+    ['١٢٣', ''],
+    ['1a2b3', '123'],
+    ['-12.50', '1,250'],
+    [' 9 9 ', '99'],
+  ];
+  for (const [keys, shown] of typed) {
+    await page.fill('#ePrice', '');
+    await page.locator('#ePrice').pressSequentially(keys);
+    assert.equal(await page.inputValue('#ePrice'), shown, `typing ${keys}`);
+  }
+  await page.fill('#eDiscountPrice', '12,345.67');
+  assert.equal(await page.inputValue('#eDiscountPrice'), '1,234,567', 'a pasted fraction joins the whole part');
+
+  // Typing inside a grouped amount keeps the caret after the digit typed.
+  await page.fill('#ePurchasePrice', '123');
+  await page.evaluate(() => document.getElementById('ePurchasePrice').setSelectionRange(1, 1));
+  await page.keyboard.type('98');
+  assert.deepEqual(await page.evaluate(() => {
+    const el = document.getElementById('ePurchasePrice');
+    return [el.value, el.selectionStart];
+  }), ['19,823', 4]);
+
+  assert.deepEqual(await page.evaluate(() => [
+    tovrelinPriceRaw(null), tovrelinPriceRaw(undefined), tovrelinPriceRaw(12.5),
+    tovrelinPriceFormat(''), tovrelinPriceFormat('x'), tovrelinPriceFormat(100), tovrelinPriceFormat('1000'),
+    tovrelinPriceInputs.map((el) => el.id),
+  ]), ['', '', '125', '', '', '100', '1,000', PRICE_IDS]);
+  await context.close();
+});
+
+test('zero prices show 0, empty on focus and save as 0; toman amounts go in and out times ten', async () => {
+  const zero = product(1);
+  delete zero.discountPrice; // an absent price shows as 0 too
+  const { context, page } = await seeded([zero], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
+  await openEdit(page, 'کالا 1');
+  assert.deepEqual(await fieldValues(page, PRICE_IDS), ['0', '0', '0', '0', '0']);
+  assert.deepEqual(await page.locator('#productModal [data-currency-label]').allTextContents(),
+    Array(5).fill('تومان'));
+  await page.focus('#ePrice');
+  assert.deepEqual(await fieldValues(page, PRICE_IDS), ['', '0', '0', '0', '0']);
+  await page.locator('#eWholesalePrice').pressSequentially('125000');
+  assert.equal(await page.inputValue('#eWholesalePrice'), '125,000');
+  await saveAndClose(page);
+  let [record] = await storedProducts(page);
+  assert.deepEqual([record.price, record.discountPrice, record.wholesalePrice], [0, 0, 1250000]);
+
+  await openEdit(page, 'کالا 1');
+  await page.fill('#ePrice', '125,000');
+  await saveAndClose(page);
+  await reloadReady(page);
+  [record] = await storedProducts(page);
+  assert.equal(record.price, 1250000);
+  assert.equal(await productRow(page, 'کالا 1').locator('td.price').textContent(), '۱۲۵٬۰۰۰');
+  await openEdit(page, 'کالا 1');
+  assert.deepEqual(await fieldValues(page, ['ePrice', 'eWholesalePrice']), ['125,000', '125,000']);
+  await context.close();
+});
+
+test('amounts that are not whole in the display unit survive a save that leaves them alone', async () => {
+  const odd = product(1, { price: 12345, discountPrice: 1000.5, purchasePrice: 50, wholesalePrice: 7, consumerPrice: 0 });
+  const { context, page } = await seeded([odd], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
+  await openEdit(page, 'کالا 1');
+  assert.deepEqual(await fieldValues(page, PRICE_IDS), ['1,235', '100', '5', '1', '0']);
+  await saveAndClose(page);
+  let [record] = await storedProducts(page);
+  assert.deepEqual([record.price, record.discountPrice, record.purchasePrice, record.wholesalePrice, record.consumerPrice],
+    [12345, 1000.5, 50, 7, 0]);
+
+  await openEdit(page, 'کالا 1');
+  await page.fill('#ePrice', '2,000');
+  await page.fill('#eWholesalePrice', '1');
+  await page.fill('#eDiscountPrice', '');
+  await saveAndClose(page);
+  [record] = await storedProducts(page);
+  assert.deepEqual([record.price, record.discountPrice, record.wholesalePrice], [20000, 0, 7],
+    'a field typed in is stored as typed; one left as shown keeps its amount');
+  await context.close();
+});
+
+test('pictures are reduced to JPEG at most 900 pixels on the larger side', async () => {
+  const { context, page } = await seeded([]);
+  const cases = [[4000, 3000, 900, 675], [3000, 4000, 675, 900], [1800, 1200, 900, 600], [640, 480, 640, 480]];
+  for (const [w, h, ew, eh] of cases) {
+    await openNew(page);
+    await page.fill('#eName', `عکس ${w}`);
+    const file = await pictureFile(page, w, h);
+    await page.setInputFiles('#eImage', file);
+    await page.waitForFunction(() => (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:image/jpeg'));
+    await saveAndClose(page);
+    const record = (await storedProducts(page)).find((p) => p.name === `عکس ${w}`);
+    assert.equal(record.imageName, file.name);
+    const picture = await describePicture(page, record.imageData);
+    assert.deepEqual([picture.type, picture.width, picture.height], ['data:image/jpeg', ew, eh], `${w}×${h}`);
+    assert.ok(picture.corner.slice(0, 3).every((c) => c > 245), `transparency turns white, got ${picture.corner}`);
+  }
+  await openEdit(page, 'عکس 4000');
+  const box = await page.locator('#ePreview').boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [160, 160]);
+  await context.close();
+});
+
+test('a save keeps the picture unless a new one is reduced, and waits for one being reduced', async () => {
+  const { context, page } = await seeded([]);
+  const ready = await pictureFile(page, 1200, 300, 'first.png');
+  await openNew(page);
+  await page.fill('#eName', 'با عکس');
+  await page.setInputFiles('#eImage', ready);
+  await page.waitForFunction(() => document.getElementById('ePreview').src.startsWith('data:image/jpeg'));
+  await saveAndClose(page);
+  const [original] = await storedProducts(page);
+
+  // No file chosen: the picture and its name stay.
+  await openEdit(page, 'با عکس');
+  assert.equal(await page.getAttribute('#ePreview', 'src'), original.imageData);
+  await page.fill('#eName', 'با عکس ۲');
+  await saveAndClose(page);
+  let [record] = await storedProducts(page);
+  assert.deepEqual([record.name, record.imageName, record.imageData], ['با عکس ۲', 'first.png', original.imageData]);
+
+  // A file that is not a picture, saved at once: the previous picture stays.
+  await openEdit(page, 'با عکس ۲');
+  await page.setInputFiles('#eImage', { name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+  await saveAndClose(page);
+  [record] = await storedProducts(page);
+  assert.deepEqual([record.imageName, record.imageData], ['first.png', original.imageData]);
+
+  // Save pressed while a slow reduction is still running waits for its result.
+  await page.evaluate(() => {
+    const read = FileReader.prototype.readAsDataURL;
+    FileReader.prototype.readAsDataURL = function (file) { setTimeout(() => read.call(this, file), 400); };
+  });
+  await openEdit(page, 'با عکس ۲');
+  await page.setInputFiles('#eImage', await pictureFile(page, 4000, 3000, 'second.png'));
+  assert.equal(await page.getAttribute('#ePreview', 'src'), original.imageData, 'not reduced yet');
+  await saveAndClose(page);
+  [record] = await storedProducts(page);
+  const picture = await describePicture(page, record.imageData);
+  assert.deepEqual([record.imageName, picture.type, picture.width, picture.height],
+    ['second.png', 'data:image/jpeg', 900, 675]);
+
+  // A new product given only a broken file has no picture.
+  await openNew(page);
+  await page.fill('#eName', 'بی عکس');
+  await page.setInputFiles('#eImage', { name: 'broken.jpg', mimeType: 'image/jpeg', buffer: Buffer.from([0xff, 0xd8, 0, 1]) });
+  await saveAndClose(page);
+  record = (await storedProducts(page)).find((p) => p.name === 'بی عکس');
+  assert.deepEqual([record.imageName, record.imageData], ['', '']);
+  await context.close();
+});
+
+test('removal asks first, keeps the category, drops a pending description save and frees the id', async () => {
+  const { context, page } = await seeded([product(1), product(2), product(3, { category: 'رنگ' })],
+    { [CATEGORY_KEY]: JSON.stringify(['ابزار', 'رنگ']) });
+  const answers = [false, true, true];
+  const seen = answerDialogs(page, answers);
+
+  await productRow(page, 'کالا 3').getByRole('button', { name: 'حذف' }).click();
+  await waitForDialogs(seen, 1);
+  assert.deepEqual(seen[0], { type: 'confirm', message: 'کالای «کالا 3» حذف شود؟' });
+  assert.equal(await productRow(page, 'کالا 3').count(), 1);
+  assert.equal((await storedProducts(page)).length, 3);
+
+  await productRow(page, 'کالا 3').getByRole('button', { name: 'حذف' }).click();
+  await productRow(page, 'کالا 3').waitFor({ state: 'detached' });
+  assert.deepEqual((await storedProducts(page)).map((p) => p.id), [1, 2]);
+  assert.ok(await page.evaluate(() => categories().includes('رنگ')));
+  assert.equal(await page.locator('#cat option[value="رنگ"]').count(), 1);
+
+  // Typing in a description and removing the product before it is saved.
+  await productRow(page, 'کالا 2').locator('textarea.inline-desc').fill('یادداشت');
+  await productRow(page, 'کالا 2').getByRole('button', { name: 'حذف' }).click();
+  await productRow(page, 'کالا 2').waitFor({ state: 'detached' });
+  await page.waitForTimeout(700);
+  assert.deepEqual((await storedProducts(page)).map((p) => p.id), [1]);
+
+  await openNew(page);
+  await page.fill('#eName', 'تازه');
+  await saveAndClose(page);
+  await reloadReady(page);
+  assert.deepEqual((await storedProducts(page)).map((p) => [p.id, p.name]), [[1, 'کالا 1'], [2, 'تازه']]);
+  assert.deepEqual((await page.locator('#rows td.name').allTextContents()).sort(), ['تازه', 'کالا 1']);
+  await context.close();
+});
+
+test('failed writes are reported and leave memory, list and database in step', async () => {
+  const { context, page } = await seeded([product(1, { price: 500 })]);
+  const seen = answerDialogs(page);
+  const failing = (method) => page.evaluate((m) => {
+    window.__kept = window.__kept || {};
+    window.__kept[m] = IDBObjectStore.prototype[m];
+    IDBObjectStore.prototype[m] = function () { throw new DOMException('disk is full', 'QuotaExceededError'); };
+  }, method);
+  const restored = (method) => page.evaluate((m) => { IDBObjectStore.prototype[m] = window.__kept[m]; }, method);
+  const memoryText = () => page.evaluate(() => JSON.stringify(products));
+  const before = await memoryText();
+
+  await failing('put');
+  await openNew(page);
+  await page.fill('#eName', 'نو');
+  await pressSave(page);
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'خطا در ذخیره کالا: disk is full');
+  assert.ok(await productModal(page).isVisible());
+  assert.equal(await memoryText(), before);
+  await page.click('#productModal button.secondary');
+
+  await openEdit(page, 'کالا 1');
+  await page.fill('#eName', 'تغییر');
+  await page.fill('#ePrice', '900');
+  await pressSave(page);
+  await waitForDialogs(seen, 2);
+  assert.equal(seen[1].message, 'خطا در ذخیره کالا: disk is full');
+  assert.equal(await memoryText(), before, 'the record is back as it was, field order included');
+  assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['کالا 1']);
+
+  // Once writing works again the same save goes through.
+  await restored('put');
+  await saveAndClose(page);
+  let stored = await storedProducts(page);
+  assert.deepEqual(stored.map((p) => [p.id, p.name, p.price, p.previousPrice]), [[1, 'تغییر', 900, 500]]);
+
+  await failing('delete');
+  await productRow(page, 'تغییر').getByRole('button', { name: 'حذف' }).click();
+  await waitForDialogs(seen, 4);
+  assert.equal(seen[3].message, 'خطا در حذف کالا: disk is full');
+  assert.equal(await productRow(page, 'تغییر').count(), 1);
+  assert.equal(await page.evaluate(() => products.length), 1);
+
+  await reloadReady(page);
+  stored = await storedProducts(page);
+  assert.deepEqual(stored.map((p) => p.name), ['تغییر']);
+  assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['تغییر']);
+  await context.close();
+});

@@ -1,0 +1,123 @@
+'use strict';
+
+// Shared by the workbook and backup tests: seeding the store, reading it
+// back, answering dialogs, catching downloads, and building workbooks in node.
+
+const ExcelJS = require('exceljs');
+const JSZip = require('jszip');
+
+// Writes the records (and saved categories) to the page's storage, then
+// reloads so that the page starts from them as a person's would.
+async function seed(page, records, categories) {
+  await page.evaluate(async ([list, cats]) => {
+    await saveAll(list);
+    if (cats) localStorage.setItem(CATEGORY_KEY, JSON.stringify(cats));
+  }, [records, categories || null]);
+  await page.reload();
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+}
+
+// The records as the database holds them, by id.
+function stored(page) {
+  return page.evaluate(async () => (await readAll()).sort((a, b) => a.id - b.id));
+}
+
+function storedCategories(page) {
+  return page.evaluate(() => JSON.parse(localStorage.getItem(CATEGORY_KEY)));
+}
+
+// Records every dialog; confirms take the queued answers (yes when none left).
+function watchDialogs(page) {
+  const seen = [];
+  const answers = [];
+  page.on('dialog', async (d) => {
+    seen.push(d.message());
+    const yes = d.type() !== 'confirm' || (answers.length ? answers.shift() : true);
+    if (yes) await d.accept();
+    else await d.dismiss();
+  });
+  return {
+    seen,
+    answer(...a) {
+      answers.push(...a);
+    },
+    // Resolves with the messages seen so far once one of them matches.
+    async until(pattern, timeout = 15000) {
+      const end = Date.now() + timeout;
+      while (!seen.some((m) => pattern.test(m))) {
+        if (Date.now() > end) throw new Error(`no dialog matching ${pattern}; saw ${JSON.stringify(seen)}`);
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      return seen.splice(0);
+    },
+  };
+}
+
+// Clicks the toolbar button with that text; resolves with the download's name and bytes.
+async function downloadFrom(page, buttonText) {
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: buttonText, exact: true }).click(),
+  ]);
+  const stream = await download.createReadStream();
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  return { name: download.suggestedFilename(), buf: Buffer.concat(chunks) };
+}
+
+function chooseFile(page, inputId, name, buffer, mimeType = 'application/octet-stream') {
+  return page.setInputFiles('#' + inputId, { name, mimeType, buffer });
+}
+
+const colLetter = (c) => (c < 26 ? '' : String.fromCharCode(64 + Math.floor(c / 26))) + String.fromCharCode(65 + (c % 26));
+const xmlText = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// sheetData for rows of values: text as inline strings, numbers as numbers,
+// undefined for no cell, { xml } for a cell written by hand.
+function sheetXml(rows) {
+  const body = rows.map((row, i) => {
+    const r = i + 1;
+    const cells = row.map((v, c) => {
+      if (v === undefined) return '';
+      if (v && v.xml !== undefined) return v.xml;
+      const ref = colLetter(c) + r;
+      if (typeof v === 'number') return `<c r="${ref}"><v>${v}</v></c>`;
+      return `<c r="${ref}" t="inlineStr"><is><t>${xmlText(v)}</t></is></c>`;
+    }).join('');
+    return `<row r="${r}">${cells}</row>`;
+  }).join('');
+  return '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    + `<sheetData>${body}</sheetData></worksheet>`;
+}
+
+const WORKBOOK_ONE_SHEET = '<?xml version="1.0" encoding="UTF-8"?>'
+  + '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+  + 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+  + '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>';
+const WORKBOOK_RELS_ONE_SHEET = '<?xml version="1.0" encoding="UTF-8"?>'
+  + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+  + '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+  + '</Relationships>';
+
+// A workbook zipped by JSZip from hand-made parts; `rows` fills sheet1 and
+// `parts` adds or replaces parts by path.
+async function handMadeXlsx(rows, parts = {}) {
+  const zip = new JSZip();
+  zip.file('xl/workbook.xml', WORKBOOK_ONE_SHEET);
+  zip.file('xl/_rels/workbook.xml.rels', WORKBOOK_RELS_ONE_SHEET);
+  if (rows) zip.file('xl/worksheets/sheet1.xml', sheetXml(rows));
+  for (const [path, text] of Object.entries(parts)) zip.file(path, text);
+  return zip.generateAsync({ type: 'nodebuffer' });
+}
+
+// A workbook written by ExcelJS (shared strings) from rows of values.
+async function excelJsXlsx(rows) {
+  const wb = new ExcelJS.Workbook();
+  const ws = wb.addWorksheet('Sheet1');
+  for (const row of rows) ws.addRow(row);
+  return Buffer.from(await wb.xlsx.writeBuffer());
+}
+
+module.exports = {
+  seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, sheetXml, handMadeXlsx, excelJsXlsx,
+};

@@ -1,0 +1,364 @@
+'use strict';
+
+// Excel import through the page's file input, with workbooks built here:
+// ExcelJS ones (shared strings) and hand-made XML (inline strings, odd cells).
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const ExcelJS = require('exceljs');
+const { usePage } = require('./harness');
+const {
+  seed, stored, watchDialogs, downloadFrom, chooseFile, sheetXml, handMadeXlsx, excelJsXlsx,
+} = require('./sheets-helpers');
+
+const env = usePage();
+
+const NO_CATEGORY = 'بدون دسته‌بندی';
+const AV = 'موجود';
+const UN = 'ناموجود';
+const FAILED = 'خطا در ورود فایل Excel: ';
+const summary = (added, updated, skipped) =>
+  `ورود اطلاعات انجام شد.\nکالای جدید: ${added}\nبه‌روزرسانی: ${updated}\nردیف رد‌شده: ${skipped}`;
+const report = (added, priced, restated) =>
+  `گزارش تغییرات Excel\nکالای جدید: ${added}\nتغییر قیمت: ${priced}\nتغییر وضعیت: ${restated}`;
+
+const product = (id, fields) => ({
+  id, imageName: '', imageData: '', sku: '', name: '', description: '', category: '', price: 0, discountPrice: 0,
+  status: AV, stock: 1, url: '', ...fields,
+});
+
+async function openWith(records) {
+  const opened = await env.open();
+  opened.dialogs = watchDialogs(opened.page);
+  if (records) await seed(opened.page, records);
+  return opened;
+}
+
+// Chooses the file in the import input; resolves with the dialogs up to the
+// change report (or its failure).
+async function importFile(opened, buffer, name = 'list.xlsx') {
+  await chooseFile(opened.page, 'excelInput', name, buffer);
+  return opened.dialogs.until(/^(گزارش تغییرات Excel|خطا در ذخیره گزارش)/);
+}
+
+const byName = (records) => Object.fromEntries(records.map((p) => [p.name, p]));
+
+test('normHeader, excelSerialToText and pickCol', async () => {
+  const { context, page } = await openWith();
+  const r = await page.evaluate(() => ({
+    norm: [undefined, null, '', 0, '  Nam\u200cE \u200f\u200fSKU\uFEFF ', 'a\u00a0\u00a0b\t\nc', 'دسته‌بندی'].map(normHeader),
+    text: [undefined, null, ' x ', 45292, '\u00a0y\n'].map(excelSerialToText),
+    cols: [
+      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.name),
+      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.description),
+      pickCol([, 'Product SKU'], XLSX_HEADER_WORDS.sku),
+      pickCol(['قیمت خرید', 'قیمت فروش'], XLSX_HEADER_WORDS.price),
+      pickCol(['x', 'قیمت تخفیف‌دار'], XLSX_HEADER_WORDS.discountPrice),
+      pickCol(['ردیف', 'دسته‌بندی'], XLSX_HEADER_WORDS.category),
+      pickCol(['نام', 'قیمت'], XLSX_HEADER_WORDS.url),
+    ],
+  }));
+  assert.deepEqual(r.norm, ['', '', '', '0', 'nam e sku', 'a b c', 'دسته بندی']);
+  assert.deepEqual(r.text, ['', '', 'x', '45292', 'y']);
+  // Leftmost qualifying column wins; one column may serve two fields.
+  assert.deepEqual(r.cols, [0, 0, 1, 0, 1, 1, -1]);
+  await context.close();
+});
+
+test('the template: download, and a workbook with its titles read column by column', async () => {
+  const opened = await openWith([]);
+  const { page } = opened;
+  const { name, buf } = await downloadFrom(page, 'قالب ورود Excel');
+  assert.equal(name, 'قالب-ورود-کالا.csv');
+  const titles = 'نام کالا,کد کالا,توضیحات,دسته‌بندی,قیمت فروش,قیمت تخفیف‌دار,قیمت خرید,قیمت همکاری,قیمت مصرف‌کننده,وضعیت,لینک محصول';
+  assert.ok(buf.equals(Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(titles + '\n')])));
+
+  const xlsx = await excelJsXlsx([
+    buf.toString('utf8').slice(1).trim().split(','),
+    ['میخ', 'N-1', 'توضیح', 'ابزار', 1000, 900, 800, 700, 600, UN, 'shop.example/n'],
+  ]);
+  assert.deepEqual(await importFile(opened, xlsx), [summary(1, 0, 0), report(1, 0, 0)]);
+  const [p] = await stored(page);
+  const { updatedAt, ...rest } = p;
+  assert.match(updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.deepEqual(rest, {
+    id: 1, imageName: '', imageData: '', name: 'میخ', sku: 'N-1', description: 'توضیح', category: 'ابزار',
+    price: 1000, discountPrice: 900, url: 'shop.example/n', status: UN, stock: 0, isNew: true,
+  });
+  assert.deepEqual(Object.keys(rest), ['id', 'imageName', 'imageData', 'name', 'sku', 'description', 'category',
+    'price', 'discountPrice', 'url', 'status', 'stock', 'isNew'], 'a new record gets its fields in row order');
+
+  // The template itself is not a workbook.
+  assert.deepEqual(await importFile(opened, buf, name), [
+    FAILED + "Can't find end of central directory : is this a zip file ? If it is, see https://stuk.github.io/jszip/documentation/howto/read_zip.html",
+    report(0, 0, 0),
+  ]);
+  await opened.context.close();
+});
+
+test('rows update matches by SKU, else name, first in list order; others are added after the largest id', async () => {
+  const opened = await openWith([
+    product(1, { sku: 'A', name: 'Old' }),
+    product(2, { name: 'Dup', price: 5 }),
+    product(3, { name: 'dup ', price: 6 }),
+    product(4, { sku: 'B', name: 'Other' }),
+    product(10, { sku: 'AL', name: 'Alpha' }),
+    product(11, { sku: 'BE', name: 'Beta' }),
+  ]);
+  const rows = [
+    ['نام کالا', 'کد کالا', 'توضیحات', 'قیمت'],
+    ['New', ' a ', 'r1'], // SKU, letter case and blanks aside
+    ['Old', '', 'r2'], // that name is gone now: added
+    ['NEW', '', 'r3'], // the renamed product, by name
+    ['DUP\u200c', '', 'r4'], // first of two equal names
+    ['Other', 'C-1', 'r5'], // unknown SKU, known name: takes the SKU
+    ['X', 'c-1', 'r6'], // and is found by it
+    ['Twice', 'T', 'r7'], // added ...
+    ['Twice again', 't', 'r8'], // ... then updated by the repeated SKU
+    ['Dup', 'B', 'r9'], // B was given up by product 4
+    ['alpha', 'be', 'r10'], // Beta renamed alpha ...
+    ['ALPHA', '', 'r11'], // ... yet Alpha stays first in list order
+    ['', 'Z', 'r12'], // no name: skipped
+  ];
+  const [first] = await importFile(opened, await handMadeXlsx(rows));
+  assert.equal(first, summary(2, 9, 1));
+  const got = (await stored(opened.page)).map((p) => [p.id, p.name, p.sku, p.description]);
+  assert.deepEqual(got, [
+    [1, 'NEW', 'a', 'r3'],
+    [2, 'Dup', 'B', 'r9'],
+    [3, 'dup ', '', ''],
+    [4, 'X', 'c-1', 'r6'],
+    [10, 'ALPHA', 'AL', 'r11'],
+    [11, 'alpha', 'be', 'r10'],
+    [12, 'Old', '', 'r2'],
+    [13, 'Twice again', 't', 'r8'],
+  ]);
+  await opened.context.close();
+});
+
+test('amounts and statuses', async () => {
+  const opened = await openWith([product(1, { name: 'Kept', price: 777, discountPrice: 55, status: UN, stock: 0 })]);
+  // Column B is no field of this header, only the status code.
+  const header = ['نام کالا', 'ستون دوم', 'قیمت فروش', 'وضعیت', 'قیمت ویژه'];
+  const prices = [
+    ['1,250,000', 1250000], ['۱۲۵۰۰۰۰', 0], ['-500', 0], ['12.5', 12.5], ['   ', 0], ['1،250', 1250],
+    ['1٬250', 0], ['12٫5', 0], ['1500 ریال', 0], ['1e3', 1000], [3000, 3000],
+  ];
+  const statuses = [
+    // status text, code in column B, result
+    [UN, '', UN], [AV, '', AV], ['0', '', UN], ['FALSE', '', UN], ['False', '', UN], ['2', '', UN],
+    ['نا موجود', '', AV], ['ناموجود است', '', UN], ['', 2, UN], ['', 1, AV], ['', 'x', AV],
+    ['=IF(C2>0,1,2)', 2, UN], [UN, 1, UN], ['', '', AV],
+  ];
+  const rows = [header,
+    ...prices.map(([cell], i) => ['price ' + i, '', cell, AV]),
+    ...statuses.map(([status, code], i) => ['status ' + i, code, '1', status]),
+    ['Kept', '', '', AV], // empty price cell: price unchanged
+    ['Kept', '', undefined, UN, '40'], // absent price cell: unchanged; discount set
+  ];
+  const messages = await importFile(opened, await handMadeXlsx(rows));
+  assert.equal(messages[0], summary(prices.length + statuses.length, 2, 0));
+  const got = byName(await stored(opened.page));
+  assert.deepEqual(prices.map((_, i) => got['price ' + i].price), prices.map(([, want]) => want));
+  assert.deepEqual(statuses.map((_, i) => [got['status ' + i].status, got['status ' + i].stock]),
+    statuses.map(([, , want]) => [want, want === AV ? 1 : 0]));
+  assert.deepEqual([got.Kept.price, got.Kept.discountPrice, got.Kept.status], [777, 40, UN]);
+  await opened.context.close();
+});
+
+test('without a status column, statuses stay and new products are available; categories fall back', async () => {
+  const opened = await openWith([
+    product(1, { name: 'Old', status: UN, stock: 0, category: 'ابزار' }),
+    product(2, { name: 'Bare', category: '' }),
+  ]);
+  const rows = [['نام کالا', 'دسته بندی', 'قیمت'], ['Old', ''], ['Bare', ''], ['Fresh', ''], ['Placed', 'برق']];
+  await importFile(opened, await handMadeXlsx(rows));
+  const got = byName(await stored(opened.page));
+  assert.deepEqual(
+    ['Old', 'Bare', 'Fresh', 'Placed'].map((n) => [got[n].status, got[n].stock, got[n].category, 'price' in got[n]]),
+    [[UN, 0, 'ابزار', true], [AV, 1, NO_CATEGORY, true], [AV, 1, NO_CATEGORY, false], [AV, 1, 'برق', false]]);
+  // A new category shows in the filter at once.
+  assert.ok((await opened.page.$$eval('#cat option', (o) => o.map((x) => x.value))).includes('برق'));
+  await opened.context.close();
+});
+
+test('where the header row is looked for, and the headerless layout', async () => {
+  const title = ['لیست فروشگاه'];
+  const header = ['نام کالا', 'قیمت'];
+  const cases = [
+    {
+      what: 'a title line above the header is ignored, not counted',
+      rows: [title, [], header, ['A', 10], ['B', 20]],
+      messages: [summary(2, 0, 0), report(2, 0, 0)], names: ['A', 'B'],
+    },
+    {
+      what: 'a header in row 21 is not found; without the headerless layout the file fails',
+      rows: [...Array(20).fill(title), header, ['A', 10]],
+      messages: [FAILED + 'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.',
+        report(0, 0, 0)],
+      names: [],
+    },
+    {
+      what: 'headerless: A status, B code, C price, D name, E category, F link',
+      rows: [
+        [AV, 1, '1,000', 'H1', 'ابزار', 'h.example/1'],
+        ['', 2, 500, 'H2', 'برق', ''],
+        ['=A1', 1, '', 'H3', 'برق', undefined],
+      ],
+      messages: [summary(3, 0, 0), report(3, 0, 0)], names: ['H1', 'H2', 'H3'],
+      check: (got) => assert.deepEqual(
+        ['H1', 'H2', 'H3'].map((n) => [got[n].sku, got[n].price, got[n].category, got[n].url, got[n].status, 'description' in got[n]]),
+        [['', 1000, 'ابزار', 'h.example/1', AV, false], ['', 500, 'برق', undefined, UN, false],
+          ['', undefined, 'برق', undefined, AV, false]]),
+    },
+  ];
+  for (const c of cases) {
+    const opened = await openWith([]);
+    assert.deepEqual(await importFile(opened, await handMadeXlsx(c.rows)), c.messages, c.what);
+    const records = await stored(opened.page);
+    assert.deepEqual(records.map((p) => p.name), c.names, c.what);
+    if (c.check) c.check(byName(records));
+    await opened.context.close();
+  }
+});
+
+test('failures end in the alert, leave the list alone, and still give the change report', async () => {
+  const header = ['نام کالا', 'قیمت'];
+  const workbookWithout = (sheets) => '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    + `<sheets>${sheets}</sheets></workbook>`;
+  const cases = [
+    ['a header row alone', await handMadeXlsx([header]), 'فایل اکسل داده قابل ورود ندارد.'],
+    ['a sheet that does not parse', await handMadeXlsx(null, { 'xl/worksheets/sheet1.xml': '<worksheet><sheetData><row>' }),
+      'فایل اکسل داده قابل ورود ندارد.'],
+    ['a workbook without sheets', await handMadeXlsx([header, ['A', 1]], { 'xl/workbook.xml': workbookWithout('') }),
+      'شیت اکسل پیدا نشد.'],
+    ['a missing sheet part', await handMadeXlsx(null), /^Cannot read properties of null/],
+    ['text that is not a zip', Buffer.from('نام کالا,قیمت\nA,1\n'), /^Can't find end of central directory/],
+  ];
+  for (const [what, buf, message] of cases) {
+    const opened = await openWith([product(1, { name: 'Kept', price: 5 })]);
+    const messages = await importFile(opened, buf);
+    assert.equal(messages.length, 2, what);
+    assert.ok(messages[0].startsWith(FAILED), what);
+    if (typeof message === 'string') assert.equal(messages[0], FAILED + message, what);
+    else assert.match(messages[0].slice(FAILED.length), message, what);
+    assert.equal(messages[1], report(0, 0, 0), what);
+    assert.deepEqual(await stored(opened.page), [product(1, { name: 'Kept', price: 5 })], what);
+    assert.equal(await opened.page.inputValue('#excelInput'), '', `${what}: the input is emptied`);
+    await opened.context.close();
+  }
+});
+
+test('odd cells: a cover sheet first, cells without r, rich and missing shared strings, dates and booleans', async () => {
+  const opened = await openWith([product(1, { name: 'Shared', description: 'to be cleared' })]);
+  const workbook = '<?xml version="1.0" encoding="UTF-8"?>'
+    + '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+    + 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+    + '<sheets><sheet name="جلد" sheetId="7" r:id="rId9"/><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>';
+  const rels = '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    + '<Relationship Id="rId1" Type="t" Target="worksheets/sheet1.xml"/>'
+    + '<Relationship Id="rId9" Type="t" Target="/xl/worksheets/cover.xml"/></Relationships>';
+  const strings = '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    + '<si><t>Shared</t></si><si><r><t>Ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si></sst>';
+  const cover = sheetXml([
+    ['نام کالا', 'توضیحات', 'قیمت'],
+    [{ xml: '<c t="inlineStr"><is><t>first</t></is></c><c t="inlineStr"><is><t>second</t></is></c>' }],
+    [{ xml: '<c r="A3" t="s"><v>1</v></c><c r="B3" t="s"><v>9</v></c>' }],
+    [{ xml: '<c r="A4" s="1"><v>45292</v></c><c r="B4" t="b"><v>1</v></c>' }],
+    [{ xml: '<c r="A5" t="s"><v>0</v></c><c r="B5" t="inlineStr"><is><t></t></is></c>' }],
+  ]);
+  const buf = await handMadeXlsx([['نام کالا'], ['FromSecondSheet']], {
+    'xl/workbook.xml': workbook, 'xl/_rels/workbook.xml.rels': rels, 'xl/sharedStrings.xml': strings,
+    'xl/worksheets/cover.xml': cover,
+  });
+  assert.equal((await importFile(opened, buf))[0], summary(3, 1, 0));
+  const got = (await stored(opened.page)).map((p) => [p.name, p.description]);
+  assert.deepEqual(got, [['Shared', ''], ['second', ''], ['Rich', ''], ['45292', '1']]);
+  await opened.context.close();
+});
+
+test('the change report on a first and a second import of one file', async () => {
+  const opened = await openWith([
+    product(1, { sku: 'AB-1', name: 'Drill', price: 100 }),
+    product(2, { name: 'Kabel', price: 50, status: UN, stock: 0 }),
+    product(3, { name: 'Plain', price: 7 }),
+    product(4, { name: 'Untouched', price: 9 }),
+  ]);
+  const buf = await excelJsXlsx([
+    ['نام کالا', 'کد کالا', 'قیمت فروش', 'وضعیت'],
+    ['Drill', 'ab-1', 200, AV], // price change
+    ['Kabel', '', 50, AV], // status change
+    ['Plain', 'P-1', 7, AV], // found by name, takes a SKU: new for the report
+    ['Neu', 'N-1', 1, AV], // new
+  ]);
+  assert.deepEqual(await importFile(opened, buf), [summary(1, 3, 0), report(2, 1, 1)]);
+  const got = byName(await stored(opened.page));
+  const stamps = (n) => [got[n].isNew, got[n].previousPrice, typeof got[n].updatedAt];
+  assert.deepEqual(['Drill', 'Kabel', 'Plain', 'Neu', 'Untouched'].map(stamps), [
+    [undefined, 100, 'string'], [undefined, undefined, 'string'], [true, undefined, 'string'],
+    [true, undefined, 'string'], [undefined, undefined, 'undefined'],
+  ]);
+  assert.deepEqual(await importFile(opened, buf), [summary(0, 4, 0), report(0, 0, 0)]);
+  // The list shows the imported state.
+  assert.equal(await opened.page.textContent('#count'), '۵');
+  await opened.context.close();
+});
+
+test('a failing write of the change report is reported', async () => {
+  const opened = await openWith([]);
+  await opened.page.evaluate(() => {
+    const realSaveAll = saveAll;
+    let calls = 0;
+    saveAll = (list) => (++calls === 2 ? Promise.reject(new Error('disk full')) : realSaveAll(list));
+  });
+  const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
+  assert.deepEqual(messages, [summary(1, 0, 0), 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
+  assert.equal(await opened.page.textContent('#count'), '۱');
+  await opened.context.close();
+});
+
+// Records as the store keeps them, in every shape the list may hold.
+const OWN_LIST = [
+  product(1, { sku: 'S-1', name: 'پیچ & مهره', category: 'ابزار', price: 1200, url: 'shop.example/p?a=1&b=2', description: 'دو\nخط\n' }),
+  product(2, { name: 'لامپ', category: 'برق', status: UN, stock: 0, price: 12.5, url: 'https://x.example/l' }),
+  product(3, { name: 'کابل', category: '', price: 3 }),
+  { id: 4, name: 'باتری' }, // sparse record, as a backup may bring
+  product(5, { name: 'سیم', category: NO_CATEGORY, discountPrice: 4, purchasePrice: 2, imageData: 'data:image/jpeg;base64,AA' }),
+];
+
+test('our own workbook reads back by its layout: the same list changes nothing', async () => {
+  const opened = await openWith(OWN_LIST);
+  const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
+  // Three heading rows and five products: the headings are not rows to skip.
+  assert.deepEqual(await importFile(opened, buf), [summary(0, 5, 0), report(0, 0, 0)]);
+  assert.deepEqual(await stored(opened.page), OWN_LIST);
+  await opened.context.close();
+});
+
+test('our own workbook edited in a spreadsheet program: prices, categories, links and new rows', async () => {
+  const opened = await openWith(OWN_LIST);
+  const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
+  // ExcelJS stands in for the spreadsheet program: it rewrites the workbook
+  // with shared strings and its own hyperlink relationships.
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.load(buf);
+  const ws = wb.worksheets[0];
+  const rowOf = (name) => ws.getColumn(4).values.indexOf(name);
+  ws.getRow(rowOf('لامپ')).getCell(7).value = 15000;
+  ws.getRow(rowOf('لامپ')).getCell(8).value = AV;
+  ws.getRow(rowOf('پیچ & مهره')).getCell(6).value = NO_CATEGORY;
+  ws.getRow(rowOf('کابل')).getCell(2).value = { text: 'مشاهده محصول', hyperlink: 'https://new.example/k' };
+  ws.addRow([6, '', 'Z-1', 'میخ', 'تازه', NO_CATEGORY, 500, UN]);
+  const edited = Buffer.from(await wb.xlsx.writeBuffer());
+
+  assert.deepEqual(await importFile(opened, edited), [summary(1, 5, 0), report(1, 1, 1)]);
+  const got = byName(await stored(opened.page));
+  assert.deepEqual([got['لامپ'].price, got['لامپ'].status, got['لامپ'].previousPrice], [15000, AV, 12.5]);
+  assert.equal(got['پیچ & مهره'].category, '');
+  assert.equal(got['پیچ & مهره'].url, 'shop.example/p?a=1&b=2');
+  assert.equal(got['کابل'].url, 'https://new.example/k');
+  const { updatedAt, ...fresh } = got['میخ'];
+  assert.deepEqual(fresh, { id: 6, imageName: '', imageData: '', name: 'میخ', sku: 'Z-1', description: 'تازه',
+    category: '', price: 500, status: UN, stock: 0, isNew: true });
+  await opened.context.close();
+});

@@ -1,0 +1,177 @@
+'use strict';
+
+// The page's zip writer, run in Chromium: exact bytes for the small cases,
+// and archives read back by independent readers (JSZip, unzip, Python).
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const JSZip = require('jszip');
+const { usePage } = require('./harness');
+
+const env = usePage();
+let page;
+
+// One page serves every test here: the writer keeps no state.
+test.beforeEach(async () => {
+  if (!page) ({ page } = await env.open());
+});
+
+// Runs makeZip in the page on [name, text] pairs; resolves with the bytes and the Blob's type.
+async function zipInPage(entries) {
+  const { bytes, type } = await page.evaluate(async (list) => {
+    const blob = makeZip(new Map(list));
+    return { bytes: Array.from(new Uint8Array(await blob.arrayBuffer())), type: blob.type };
+  }, entries);
+  return { buf: Buffer.from(bytes), type };
+}
+
+const hex = (s) => Buffer.from(s.replace(/\s+/g, ''), 'hex');
+
+test('small archives are byte-exact', async () => {
+  const cases = [
+    {
+      what: 'no entries: the end record alone',
+      entries: [],
+      expected: hex('504b0506 0000 0000 0000 0000 00000000 00000000 0000'),
+    },
+    {
+      what: 'a.txt holding abc',
+      entries: [['a.txt', 'abc']],
+      expected: Buffer.concat([
+        // local header, name, data (38 bytes)
+        hex('504b0304 1400 0000 0000 0000 0000 c2412435 03000000 03000000 0500 0000'),
+        Buffer.from('a.txtabc'),
+        // central header and name (51 bytes)
+        hex('504b0102 1400 1400 0000 0000 0000 0000 c2412435 03000000 03000000 0500 0000 0000 0000 0000 00000000 00000000'),
+        Buffer.from('a.txt'),
+        // end record: one entry, directory of 51 bytes at offset 38
+        hex('504b0506 0000 0000 0100 0100 33000000 26000000 0000'),
+      ]),
+    },
+  ];
+  for (const c of cases) {
+    const { buf, type } = await zipInPage(c.entries);
+    assert.equal(buf.toString('hex'), c.expected.toString('hex'), c.what);
+    assert.equal(type, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', c.what);
+  }
+  const { buf } = await zipInPage([['a.txt', 'abc']]);
+  assert.equal(buf.length, 111);
+});
+
+test('sizes count UTF-8 bytes, the flag marks non-ASCII names, CRC of nothing is 0', async () => {
+  const cases = [
+    // name, text, name bytes, data bytes, CRC, flag
+    ['empty.txt', '', 9, 0, 0, 0],
+    ['راهنما.txt', 'x', 16, 1, 0x8CDC1683, 0x0800],
+    ['astral.txt', '😀𝄞', 10, 8, null, 0],
+    ['fa.txt', 'سلام', 6, 8, null, 0],
+  ];
+  for (const [name, text, nameLen, dataLen, crc, flag] of cases) {
+    const { buf } = await zipInPage([[name, text]]);
+    const central = 30 + nameLen + dataLen;
+    assert.equal(buf.length, central + 46 + nameLen + 22, name);
+    assert.equal(buf.readUInt16LE(6), flag, `${name}: local flag`);
+    assert.equal(buf.readUInt16LE(central + 8), flag, `${name}: central flag`);
+    assert.equal(buf.readUInt32LE(18), dataLen, `${name}: compressed size`);
+    assert.equal(buf.readUInt32LE(22), dataLen, `${name}: uncompressed size`);
+    assert.equal(buf.readUInt32LE(central + 20), dataLen, `${name}: central size`);
+    assert.equal(buf.readUInt16LE(26), nameLen, `${name}: name length`);
+    assert.equal(buf.subarray(30 + nameLen, 30 + nameLen + dataLen).toString('utf8'), text);
+    if (crc !== null) assert.equal(buf.readUInt32LE(14), crc, `${name}: CRC`);
+    assert.equal(buf.readUInt32LE(central + 16), buf.readUInt32LE(14), `${name}: CRC in both headers`);
+  }
+});
+
+test('crc32, u16, u32 and concat', async () => {
+  const r = await page.evaluate(() => {
+    const enc = new TextEncoder();
+    return {
+      check: crc32(enc.encode('123456789')),
+      empty: crc32(new Uint8Array(0)),
+      abc: crc32(enc.encode('abc')),
+      u16: Array.from(u16(0x12345)),
+      u32: Array.from(u32(0x1ABCDEF01)),
+      u32max: Array.from(u32(0xFFFFFFFF)),
+      joined: Array.from(concat([new Uint8Array([1, 2]), new Uint8Array(0), new Uint8Array([3])])),
+    };
+  });
+  assert.deepEqual(r, {
+    check: 0xCBF43926,
+    empty: 0,
+    abc: 0x352441C2,
+    u16: [0x45, 0x23],
+    u32: [0x01, 0xEF, 0xCD, 0xAB],
+    u32max: [0xFF, 0xFF, 0xFF, 0xFF],
+    joined: [1, 2, 3],
+  });
+});
+
+test('independent readers accept the archive; two archives of the same entries are equal', async () => {
+  const entries = [
+    ['index.html', '<!doctype html>\n<p>سلام</p>'],
+    ['راهنما.txt', 'Tovrelin\n\nخط دوم'],
+    ['xl/worksheets/sheet1.xml', '<x a="&amp;"/>'],
+    ['empty', ''],
+  ];
+  const first = await zipInPage(entries);
+  const second = await zipInPage(entries);
+  assert.ok(first.buf.equals(second.buf), 'nothing depends on the time of writing');
+
+  const zip = await JSZip.loadAsync(first.buf);
+  assert.deepEqual(Object.keys(zip.files), entries.map(([n]) => n));
+  for (const [name, text] of entries) assert.equal(await zip.file(name).async('string'), text);
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zip-test-'));
+  try {
+    const file = path.join(dir, 'a.zip');
+    fs.writeFileSync(file, first.buf);
+    const unzipOut = execFileSync('unzip', ['-t', file], { encoding: 'utf8' });
+    assert.match(unzipOut, /No errors detected/);
+    const py = execFileSync('python3', ['-c', `
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for i in z.infolist():
+    print(i.filename, i.compress_type, i.date_time, i.flag_bits, z.read(i).decode('utf-8') == '' )
+`, file], { encoding: 'utf8' });
+    assert.deepEqual(py.trim().split('\n'), [
+      'index.html 0 (1980, 0, 0, 0, 0, 0) 0 False',
+      'راهنما.txt 0 (1980, 0, 0, 0, 0, 0) 2048 False',
+      'xl/worksheets/sheet1.xml 0 (1980, 0, 0, 0, 0, 0) 0 False',
+      'empty 0 (1980, 0, 0, 0, 0, 0) 0 True',
+    ]);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('input beyond the format limits is refused with an error, input at the limits is written', async () => {
+  const r = await page.evaluate(() => {
+    const attempt = (files) => {
+      try {
+        return makeZip(files).size;
+      } catch (e) {
+        return e.message;
+      }
+    };
+    const manyEntries = (n) => new Map(Array.from({ length: n }, (_, i) => ['f' + i, '']));
+    const longName = (bytes) => ({ ['n'.repeat(bytes)]: 'x' });
+    return {
+      entriesAtLimit: attempt(manyEntries(65535)),
+      entriesOver: attempt(manyEntries(65536)),
+      nameAtLimit: attempt(longName(65535)),
+      nameOver: attempt(longName(65536)),
+      // 32768 two-byte letters are 65536 bytes though only 32768 characters
+      persianNameOver: attempt({ ['ب'.repeat(32768)]: '' }),
+    };
+  });
+  assert.equal(typeof r.entriesAtLimit, 'number');
+  assert.match(r.entriesOver, /too many entries \(65536; at most 65535\)/);
+  assert.equal(r.nameAtLimit, 30 + 65535 + 1 + 46 + 65535 + 22);
+  assert.match(r.nameOver, /entry name longer than 65535 bytes/);
+  assert.match(r.persianNameOver, /entry name longer than 65535 bytes/);
+});
