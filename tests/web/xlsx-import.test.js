@@ -277,6 +277,27 @@ test('odd cells: a cover sheet first, cells without r, rich and missing shared s
   await opened.context.close();
 });
 
+test('other legal XML forms read the same: prefixes, quotes, references, CDATA, comments, empty elements', async () => {
+  const opened = await openWith([]);
+  const main = 'xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"';
+  const text = (ref, t) => `<x:c r="${ref}" t="inlineStr"><x:is><x:t xml:space="preserve">${t}</x:t></x:is></x:c>`;
+  const sheet = `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<x:worksheet ${main}><x:sheetData>`
+    + `<x:row r='1'>${text('A1', 'نام کالا')}<x:c r='B1' t='inlineStr'><x:is><x:t>قیمت</x:t></x:is></x:c>`
+    + '<x:c r="C1" t="s"><x:v>0</x:v></x:c></x:row>'
+    + '<x:row r="2" spans="1:3"/>'
+    + `<x:row r="3">${text('A3', 'A &amp; B &#x41;&#66; &lt;tag&gt;')}<x:c r="B3"><x:f>1+1</x:f><x:v>2</x:v></x:c>`
+    + `${text('C3', '<![CDATA[<cdata> & x]]>')}</x:row>`
+    + `<!-- <x:row r="9">${text('A9', 'Commented')}</x:row> -->`
+    + `<x:row r="4">${text('A4', 'line1\r\nline2')}<x:c r="B4"/><x:c r="C4" t="s"><x:v>1</x:v></x:c></x:row>`
+    + '</x:sheetData></x:worksheet>';
+  const strings = `<x:sst ${main}><x:si><x:t>توضیحات</x:t></x:si><x:si><x:t>Y</x:t></x:si></x:sst>`;
+  const buf = await handMadeXlsx(null, { 'xl/worksheets/sheet1.xml': sheet, 'xl/sharedStrings.xml': strings });
+  assert.equal((await importFile(opened, buf))[0], summary(2, 0, 1));
+  const got = (await stored(opened.page)).map((p) => [p.name, p.price, p.description]);
+  assert.deepEqual(got, [['A & B AB <tag>', 2, '<cdata> & x'], ['line1\nline2', undefined, 'Y']]);
+  await opened.context.close();
+});
+
 test('the change report on a first and a second import of one file', async () => {
   const opened = await openWith([
     product(1, { sku: 'AB-1', name: 'Drill', price: 100 }),

@@ -50,16 +50,22 @@ function pickCol(row, words) {
   return -1;
 }
 
-// A part that does not parse reads as nothing rather than as a half document.
+// Small parts (workbook, relationships) go through the XML parser; a part
+// that does not parse reads as nothing rather than as a half document.
 function xlsxParse(text) {
   const doc = new DOMParser().parseFromString(text, 'application/xml');
   return doc.getElementsByTagName('parsererror').length ? null : doc;
 }
 
-function xlsxChildren(el, localName) {
-  const out = [];
-  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (c.localName === localName) out.push(c);
-  return out;
+// A part's bytes as UTF-8 text (a missing part fails here).
+async function xlsxPartText(zip, path) {
+  return new TextDecoder().decode(await zip.file(path).async('uint8array'));
+}
+
+// A part to be scanned: comments could hide whole elements, so they go first.
+async function xlsxScannableText(zip, path) {
+  const text = await xlsxPartText(zip, path);
+  return text.includes('<!--') ? text.replace(/<!--[\s\S]*?-->/g, '') : text;
 }
 
 // Relationship Id -> Target; of several with one Id the last wins.
@@ -69,8 +75,78 @@ function xlsxRelTargets(doc) {
   return targets;
 }
 
-function xlsxRelId(el) {
-  return el.getAttribute('r:id') || el.getAttributeNS(XLSX_NS_REL, 'id');
+// The worksheet and the shared strings can hold hundreds of thousands of
+// elements, and a DOM of them costs seconds: those two parts are scanned.
+// The scan takes each element by its local name (any prefix), its attributes
+// quoted either way; elements of the scanned names do not nest.
+const XLSX_ENTITIES = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
+const XLSX_SCANNERS = new Map();
+
+// Calls visit(attributeText, content) for each element of that local name in
+// text; content is '' for an empty element.
+function xlsxEachElement(text, name, visit) {
+  let re = XLSX_SCANNERS.get(name);
+  if (!re) {
+    re = new RegExp('<((?:[\\w.-]+:)?)' + name + '(?=[\\s/>])((?:[^>"\']|"[^"]*"|\'[^\']*\')*?)(?:/>|>([\\s\\S]*?)</\\1' + name + '\\s*>)', 'g');
+    XLSX_SCANNERS.set(name, re);
+  }
+  re.lastIndex = 0;
+  const found = [];
+  let m;
+  while ((m = re.exec(text))) found.push([m[2], m[3] || '']);
+  for (const [attributes, content] of found) visit(attributes, content);
+}
+
+function xlsxFirstContent(text, name) {
+  let first = null;
+  xlsxEachElement(text, name, (attributes, content) => {
+    if (first === null) first = content;
+  });
+  return first;
+}
+
+// Character references and the five named entities resolved.
+function xlsxDecode(text) {
+  return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-z]+);/g, (whole, ref) => {
+    if (ref[0] !== '#') return XLSX_ENTITIES[ref] || whole;
+    return String.fromCodePoint(ref[1] === 'x' ? parseInt(ref.slice(2), 16) : Number(ref.slice(1)));
+  });
+}
+
+// An element's character data as the XML parser gives it: line ends made
+// line feeds, references resolved, CDATA sections kept as written.
+function xlsxCharData(content) {
+  if (!/[&<\r]/.test(content)) return content;
+  const text = content.replace(/\r\n?/g, '\n');
+  return text.split(/<!\[CDATA\[([\s\S]*?)\]\]>/)
+    .map((piece, i) => (i % 2 ? piece : xlsxDecode(piece.replace(/<[^>]*>/g, ''))))
+    .join('');
+}
+
+function xlsxAttributes(attributeText) {
+  const attributes = {};
+  const re = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+  let m;
+  while ((m = re.exec(attributeText))) {
+    const value = m[2] ?? m[3];
+    attributes[m[1]] = /[&\t\n\r]/.test(value) ? xlsxDecode(value.replace(/[\t\n\r]/g, ' ')) : value;
+  }
+  return attributes;
+}
+
+// The texts of all t elements in content, joined (rich and phonetic runs alike).
+function xlsxJoinedText(content) {
+  let text = '';
+  xlsxEachElement(content, 't', (attributes, inner) => {
+    text += xlsxCharData(inner);
+  });
+  return text;
+}
+
+function xlsxSharedStrings(text) {
+  const strings = [];
+  xlsxEachElement(text, 'si', (attributes, content) => strings.push(xlsxJoinedText(content)));
+  return strings;
 }
 
 function xlsxColumn(ref) {
@@ -81,19 +157,16 @@ function xlsxColumn(ref) {
   return n - 1;
 }
 
-function xlsxSharedStrings(doc) {
-  if (!doc) return [];
-  return Array.from(doc.querySelectorAll('si'), (si) => Array.from(si.querySelectorAll('t'), (t) => t.textContent).join(''));
-}
+// A cell's value element; the most frequent look-up of a read, so written out.
+const XLSX_FIRST_V = /<((?:[\w.-]+:)?)v(?=[\s/>])(?:[^>"']|"[^"]*"|'[^']*')*?(?:\/>|>([\s\S]*?)<\/\1v\s*>)/;
 
-function xlsxCellValue(c, strings) {
-  const type = c.getAttribute('t');
+function xlsxCellValue(type, content, strings) {
   if (type === 'inlineStr') {
-    const is = xlsxChildren(c, 'is')[0];
-    return is ? Array.from(is.querySelectorAll('t'), (t) => t.textContent).join('') : '';
+    const is = xlsxFirstContent(content, 'is');
+    return is === null ? '' : xlsxJoinedText(is);
   }
-  const v = xlsxChildren(c, 'v')[0];
-  const text = v ? v.textContent : '';
+  const v = XLSX_FIRST_V.exec(content);
+  const text = v ? xlsxCharData(v[2] || '') : '';
   if (type !== 's') return text;
   const i = text.trim() === '' ? NaN : Number(text);
   const s = strings[i];
@@ -103,45 +176,49 @@ function xlsxCellValue(c, strings) {
 // The first sheet as a grid: one sparse array of cell texts per row element,
 // with the rows' own numbers kept beside it for the hyperlinks.
 async function xlsxReadFirstSheet(zip) {
-  const workbookText = await zip.file('xl/workbook.xml').async('text');
-  const relsText = await zip.file('xl/_rels/workbook.xml.rels').async('text');
+  const workbookText = await xlsxPartText(zip, 'xl/workbook.xml');
+  const relsText = await xlsxPartText(zip, 'xl/_rels/workbook.xml.rels');
   const workbook = xlsxParse(workbookText);
   const sheet = workbook && workbook.querySelector('sheet');
   if (!sheet) throw new Error(XLSX_NO_SHEET);
-  const target = xlsxRelTargets(xlsxParse(relsText)).get(xlsxRelId(sheet)) || 'worksheets/sheet1.xml';
+  const id = sheet.getAttribute('r:id') || sheet.getAttributeNS(XLSX_NS_REL, 'id');
+  const target = xlsxRelTargets(xlsxParse(relsText)).get(id) || 'worksheets/sheet1.xml';
   const path = 'xl/' + target.replace(/^\//, '').replace(/^xl\//, '');
-  const doc = xlsxParse(await zip.file(path).async('text'));
-  const stringsEntry = zip.file('xl/sharedStrings.xml');
-  const strings = stringsEntry ? xlsxSharedStrings(xlsxParse(await stringsEntry.async('text'))) : [];
+  const text = await xlsxScannableText(zip, path);
+  const strings = zip.file('xl/sharedStrings.xml')
+    ? xlsxSharedStrings(await xlsxScannableText(zip, 'xl/sharedStrings.xml')) : [];
 
   const rows = [];
   const rowNumbers = [];
-  const sheetData = doc && doc.querySelector('sheetData');
-  if (sheetData) {
-    for (const rowEl of xlsxChildren(sheetData, 'row')) {
-      const row = [];
-      for (const c of xlsxChildren(rowEl, 'c')) row[xlsxColumn(c.getAttribute('r'))] = xlsxCellValue(c, strings);
-      const number = parseInt(rowEl.getAttribute('r'), 10);
-      rowNumbers.push(number > 0 ? number : (rowNumbers.length ? rowNumbers[rowNumbers.length - 1] : 0) + 1);
-      rows.push(row);
-    }
-  }
-  return { rows, rowNumbers, path, doc };
+  xlsxEachElement(xlsxFirstContent(text, 'sheetData') || '', 'row', (rowAttributes, rowContent) => {
+    const row = [];
+    xlsxEachElement(rowContent, 'c', (cellAttributes, cellContent) => {
+      const a = xlsxAttributes(cellAttributes);
+      row[xlsxColumn(a.r)] = xlsxCellValue(a.t, cellContent, strings);
+    });
+    const number = parseInt(xlsxAttributes(rowAttributes).r, 10);
+    rowNumbers.push(number > 0 ? number : (rowNumbers.length ? rowNumbers[rowNumbers.length - 1] : 0) + 1);
+    rows.push(row);
+  });
+  return { rows, rowNumbers, path, text };
 }
 
 // Row number -> address of the hyperlink on that row's cell B.
 async function xlsxColumnBLinks(zip, sheet) {
   const links = new Map();
-  if (!sheet.doc) return links;
-  const relsEntry = zip.file(sheet.path.replace(/[^/]*$/, (file) => '_rels/' + file + '.rels'));
-  const targets = xlsxRelTargets(relsEntry ? xlsxParse(await relsEntry.async('text')) : null);
-  for (const link of sheet.doc.querySelectorAll('hyperlinks > hyperlink')) {
-    const ref = /^([A-Z]+)(\d+)/.exec(link.getAttribute('ref') || '');
-    const target = targets.get(xlsxRelId(link));
-    if (!ref || ref[1] !== 'B' || !target) continue;
+  const relsPath = sheet.path.replace(/[^/]*$/, (file) => '_rels/' + file + '.rels');
+  const targets = xlsxRelTargets(zip.file(relsPath) ? xlsxParse(await xlsxPartText(zip, relsPath)) : null);
+  // Hyperlinks follow the sheet data: no need to scan the rows again.
+  const afterData = sheet.text.slice(Math.max(0, sheet.text.lastIndexOf('sheetData')));
+  xlsxEachElement(afterData, 'hyperlink', (attributeText) => {
+    const a = xlsxAttributes(attributeText);
+    const idName = Object.keys(a).find((k) => /^[\w.-]+:id$/.test(k));
+    const ref = /^([A-Z]+)(\d+)/.exec(a.ref || '');
+    const target = idName && targets.get(a[idName]);
+    if (!ref || ref[1] !== 'B' || !target) return;
     const row = Number(ref[2]);
     if (!links.has(row)) links.set(row, target);
-  }
+  });
   return links;
 }
 
