@@ -302,7 +302,7 @@ function render() {
     const kept = listDrawnRows.get(p);
     if (kept && listSameContent(kept.shown, shown)) {
       if (kept.number !== number) {
-        kept.tr.firstChild.textContent = String(number);
+        kept.tr.firstChild.firstChild.data = String(number); // the text node itself: cheaper than replacing it
         kept.number = number;
       }
       rows.push(kept.tr);
