@@ -35,9 +35,9 @@ async function seed(page, count, pictures) {
     let imageData = '';
     if (pictures) {
       const c = document.createElement('canvas');
-      c.width = 260; c.height = 260;
+      c.width = 320; c.height = 320;
       const g = c.getContext('2d');
-      const img = g.createImageData(260, 260);
+      const img = g.createImageData(320, 320);
       let x = 12345;
       for (let i = 0; i < img.data.length; i += 4) {
         x = (x * 1103515245 + 12345) & 0x7fffffff;

@@ -16,7 +16,7 @@ const NO_CATEGORY = 'بدون دسته‌بندی';
 // What the table shows, one string per row: "# label (count)" for a
 // category header, the product's name for a product row.
 function tableRows(page) {
-  return page.$$eval('#rows tbody tr', (trs) => trs.map((tr) => (tr.classList.contains('category-row')
+  return page.$$eval('#rows tr', (trs) => trs.map((tr) => (tr.classList.contains('category-row')
     ? '# ' + tr.textContent
     : (tr.querySelector('.name') || tr).textContent)));
 }

@@ -32,7 +32,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
   await page.goto(env.appUrl);
   await page.waitForFunction(() => window.__tovrelinReady === true);
-  assert.equal(await page.textContent('#rows tbody'), 'کالایی یافت نشد.');
+  assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
   const counts = await page.$$eval('#count, #categoryCount, #available, #unavailable', (els) => els.map((e) => e.textContent));
   assert.deepEqual(counts, ['۰', '۰', '۰', '۰']);
   assert.notEqual(await page.textContent('#updated'), '-', 'start-up sets the last change');
@@ -147,7 +147,7 @@ test('a database that cannot be opened: the start-up alert, then an empty usable
   await page.goto(env.appUrl);
   await page.waitForFunction(() => window.__tovrelinReady === true);
   assert.deepEqual(dialogs, ['خطا در اجرای برنامه: UnknownError: disk is gone']);
-  assert.equal(await page.textContent('#rows tbody'), 'کالایی یافت نشد.');
+  assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
   await page.fill('#q', 'x');
   assert.equal(await page.textContent('#count'), '۰');
   await context.close();

@@ -1,40 +1,40 @@
 // The product list: search, filters and sort build `filtered`; render shows
 // all of it at every refresh, grouped by category.
 
-const AVAILABLE = 'موجود';
-const DESCRIPTION_SAVE_DELAY = 450;
-const SAVED_MARK_TIME = 900;
+const LIST_AVAILABLE = 'موجود';
+const LIST_DESCRIPTION_SAVE_DELAY = 450;
+const LIST_SAVED_MARK_TIME = 900;
 
-const defaultCollator = new Intl.Collator();
+const listDefaultCollator = new Intl.Collator();
 
-function byText(a, b) {
-  return faCollator.compare(a == null ? '' : String(a), b == null ? '' : String(b));
+function listByText(a, b) {
+  return storageFaCollator.compare(a == null ? '' : String(a), b == null ? '' : String(b));
 }
 
-function priceOf(p) {
+function listPriceOf(p) {
   return Number(p.price) || 0;
 }
 
-const SORTERS = {
-  category: (a, b) => byText(a.category, b.category) || byText(a.name, b.name),
-  name: (a, b) => byText(a.name, b.name),
-  priceAsc: (a, b) => priceOf(a) - priceOf(b),
-  priceDesc: (a, b) => priceOf(b) - priceOf(a),
+const LIST_SORTERS = {
+  category: (a, b) => listByText(a.category, b.category) || listByText(a.name, b.name),
+  name: (a, b) => listByText(a.name, b.name),
+  priceAsc: (a, b) => listPriceOf(a) - listPriceOf(b),
+  priceDesc: (a, b) => listPriceOf(b) - listPriceOf(a),
   updated: (a, b) => {
     if (!a.updatedAt || !b.updatedAt) return (a.updatedAt ? 0 : 1) - (b.updatedAt ? 0 : 1);
-    return defaultCollator.compare(String(b.updatedAt), String(a.updatedAt));
+    return listDefaultCollator.compare(String(b.updatedAt), String(a.updatedAt));
   },
 };
 
 // Lower-cased search text per product, remade only when one of its fields changed.
-const searchTexts = new WeakMap(); // product -> { fields, text }
+const listSearchTexts = new WeakMap(); // product -> { fields, text }
 
-function searchText(p) {
+function listSearchText(p) {
   const fields = [p.name, p.sku, p.category, p.description];
-  const known = searchTexts.get(p);
-  if (known && sameContent(known.fields, fields)) return known.text;
+  const known = listSearchTexts.get(p);
+  if (known && listSameContent(known.fields, fields)) return known.text;
   const text = fields.map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
-  searchTexts.set(p, { fields, text });
+  listSearchTexts.set(p, { fields, text });
   return text;
 }
 
@@ -43,20 +43,20 @@ function searchText(p) {
 // visible list is then this order filtered, with no sorting on a keystroke.
 // (Array sort is stable, and filtering keeps order, so this equals sorting
 // the filtered products.)
-let sortedOrder = null; // { mode, items, fields, order }
+let listSortedOrder = null; // { mode, items, fields, order }
 
-function sortFields(p) {
+function listSortFields(p) {
   return [p.category, p.name, p.price, p.updatedAt];
 }
 
-function sortedProducts(mode) {
-  const known = sortedOrder;
+function listSortedProducts(mode) {
+  const known = listSortedOrder;
   if (known && known.mode === mode && known.items.length === products.length &&
-      products.every((p, i) => p === known.items[i] && sameContent(known.fields[i], sortFields(p)))) {
+      products.every((p, i) => p === known.items[i] && listSameContent(known.fields[i], listSortFields(p)))) {
     return known.order;
   }
-  const order = products.slice().sort(SORTERS[mode] || SORTERS.category);
-  sortedOrder = { mode, items: products.slice(), fields: products.map(sortFields), order };
+  const order = products.slice().sort(LIST_SORTERS[mode] || LIST_SORTERS.category);
+  listSortedOrder = { mode, items: products.slice(), fields: products.map(listSortFields), order };
   return order;
 }
 
@@ -64,8 +64,8 @@ function apply() {
   const q = document.getElementById('q').value.trim().toLowerCase();
   const cat = document.getElementById('cat').value;
   const st = document.getElementById('st').value;
-  filtered = sortedProducts(document.getElementById('sortBy').value).filter((p) =>
-    (!q || searchText(p).includes(q)) &&
+  filtered = listSortedProducts(document.getElementById('sortBy').value).filter((p) =>
+    (!q || listSearchText(p).includes(q)) &&
     (!cat || p.category === cat) &&
     (!st || p.status === st));
   render();
@@ -91,9 +91,9 @@ function linkWrap(p, content, cls) {
 // Thumbnails: each picture becomes one object URL, made once from its data
 // URL when its row first comes near the visible part of the list, so neither
 // a refresh nor the start-up pushes megabytes of base64 around.
-const pictureUrls = new Map(); // id -> { data, url }
+const listPictureUrls = new Map(); // id -> { data, url }
 
-function dataUrlToBlob(dataUrl) {
+function listDataUrlToBlob(dataUrl) {
   const comma = dataUrl.indexOf(',');
   const head = dataUrl.slice(0, comma);
   const body = dataUrl.slice(comma + 1);
@@ -106,71 +106,71 @@ function dataUrlToBlob(dataUrl) {
   return new Blob([bytes], { type });
 }
 
-function pictureUrl(p) {
+function listPictureUrl(p) {
   const data = String(p.imageData);
-  const known = pictureUrls.get(p.id);
+  const known = listPictureUrls.get(p.id);
   if (known && known.data === data) return known.url;
   if (known) URL.revokeObjectURL(known.url);
   let url;
   try {
-    const blob = data.startsWith('data:') ? dataUrlToBlob(data) : null;
+    const blob = data.startsWith('data:') ? listDataUrlToBlob(data) : null;
     url = blob ? URL.createObjectURL(blob) : null;
   } catch (e) {
     url = null;
   }
   if (!url) {
     // Not a base64 data URL: show it as stored.
-    pictureUrls.delete(p.id);
+    listPictureUrls.delete(p.id);
     return data;
   }
-  pictureUrls.set(p.id, { data, url });
+  listPictureUrls.set(p.id, { data, url });
   return url;
 }
 
 function releasePicture(id) {
-  const known = pictureUrls.get(id);
+  const known = listPictureUrls.get(id);
   if (!known) return;
   URL.revokeObjectURL(known.url);
-  pictureUrls.delete(id);
+  listPictureUrls.delete(id);
 }
 
 function releaseAllPictures() {
-  for (const id of [...pictureUrls.keys()]) releasePicture(id);
+  for (const id of [...listPictureUrls.keys()]) releasePicture(id);
 }
 
 // Thumbnails get their source when they come near the table's visible area.
-const thumbProducts = new WeakMap(); // img -> product
-let thumbObserver = null;
+const listThumbProducts = new WeakMap(); // img -> product
+let listThumbObserver = null;
 
-function watchThumb(img, p) {
-  if (!thumbObserver) {
-    thumbObserver = new IntersectionObserver((entries) => {
+function listWatchThumb(img, p) {
+  if (!listThumbObserver) {
+    listThumbObserver = new IntersectionObserver((entries) => {
       for (const entry of entries) {
         if (!entry.isIntersecting) continue;
         const img = entry.target;
-        thumbObserver.unobserve(img);
-        const product = thumbProducts.get(img);
-        if (product && product.imageData) img.src = pictureUrl(product);
+        listThumbObserver.unobserve(img);
+        const product = listThumbProducts.get(img);
+        if (product && product.imageData) img.src = listPictureUrl(product);
       }
     }, { root: document.querySelector('.table-box'), rootMargin: '600px 0px' });
   }
-  thumbProducts.set(img, p);
-  thumbObserver.observe(img);
+  listThumbProducts.set(img, p);
+  listThumbObserver.observe(img);
 }
 
-function pictureCell(p) {
+function listPictureCell(p) {
   const inner = p.imageData
     ? `<img class="thumb" alt="${esc(p.name)}" decoding="async">`
     : '<div class="placeholder">بدون عکس</div>';
   return linkWrap(p, inner, '');
 }
 
-function productRow(p, number) {
+function listProductRow(p, number) {
   const id = esc(JSON.stringify(p.id));
-  const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
+  const statusClass = p.status === LIST_AVAILABLE ? 'ok' : 'no';
   return '<tr class="product-row">' +
     `<td class="num">${number}</td>` +
-    `<td class="pic">${pictureCell(p)}</td>` +
+    `<td class="pic">${listPictureCell(p)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
     `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
@@ -181,7 +181,7 @@ function productRow(p, number) {
     '</tr>';
 }
 
-function categoryRow(label, count) {
+function listCategoryRow(label, count) {
   return `<tr class="category-row"><td colspan="8">${esc(label)} ` +
     `<span class="cat-count">(${fmt(count)} کالا)</span></td></tr>`;
 }
@@ -189,28 +189,28 @@ function categoryRow(label, count) {
 // Rows already drawn are kept and left in place while everything they show
 // is unchanged: a refresh then parses only new or changed rows and moves only
 // the rows whose place changed, which keeps a keystroke fast on long lists.
-const drawnRows = new WeakMap(); // product -> { tr, number, shown }
-let drawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
+const listDrawnRows = new WeakMap(); // product -> { tr, number, shown }
+let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
 
-function rowContent(p) {
+function listRowContent(p) {
   return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
 }
 
-function sameContent(a, b) {
+function listSameContent(a, b) {
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
 }
 
-// The rows are spread over table bodies of CHUNK_ROWS rows each. A body off
+// The rows are spread over table bodies of LIST_CHUNK_ROWS rows each. A body off
 // screen skips style, layout and paint as a whole (content-visibility), so a
 // long list costs little beyond the rows in view.
-const CHUNK_ROWS = 25;
-const ROW_HEIGHT_GUESS = 80;
+const LIST_CHUNK_ROWS = 25;
+const LIST_ROW_HEIGHT_GUESS = 80;
 
 // Makes the children of `body` exactly `rows`, in order, touching as few
 // nodes as it can: a narrower search only removes rows, a wider one only
 // inserts them.
-function placeRows(body, rows) {
+function listPlaceRows(body, rows) {
   const wanted = new Set(rows);
   let current = body.firstChild;
   let pending = null; // rows to insert before `current`, gathered to insert at once
@@ -239,23 +239,23 @@ function placeRows(body, rows) {
   }
 }
 
-function newChunk(rowCount) {
+function listNewChunk(rowCount) {
   const body = document.createElement('tbody');
   body.className = 'chunk';
-  body.style.containIntrinsicSize = `auto ${rowCount * ROW_HEIGHT_GUESS}px`;
+  body.style.containIntrinsicSize = `auto ${rowCount * LIST_ROW_HEIGHT_GUESS}px`;
   return body;
 }
 
-function placeInChunks(table, rows) {
+function listPlaceInChunks(table, rows) {
   const chunks = Array.from(table.tBodies);
-  const needed = Math.max(1, Math.ceil(rows.length / CHUNK_ROWS));
+  const needed = Math.max(1, Math.ceil(rows.length / LIST_CHUNK_ROWS));
   for (let k = 0; k < needed; k++) {
-    const part = rows.slice(k * CHUNK_ROWS, (k + 1) * CHUNK_ROWS);
+    const part = rows.slice(k * LIST_CHUNK_ROWS, (k + 1) * LIST_CHUNK_ROWS);
     if (!chunks[k]) {
-      chunks[k] = newChunk(part.length);
+      chunks[k] = listNewChunk(part.length);
       table.appendChild(chunks[k]);
     }
-    placeRows(chunks[k], part);
+    listPlaceRows(chunks[k], part);
   }
   for (let k = needed; k < chunks.length; k++) chunks[k].remove();
 }
@@ -266,7 +266,7 @@ function render() {
   for (const p of filtered) {
     const label = groupLabel(p);
     groupCounts.set(label, (groupCounts.get(label) || 0) + 1);
-    if (p.status === AVAILABLE) available++;
+    if (p.status === LIST_AVAILABLE) available++;
   }
   // Rows in order: a kept <tr>, or null for one parsed from `markup` below.
   const rows = [];
@@ -282,7 +282,7 @@ function render() {
       runs.set(label, run);
       const key = label + '\n' + run;
       const count = groupCounts.get(label);
-      const kept = drawnHeaders.get(key);
+      const kept = listDrawnHeaders.get(key);
       if (kept) {
         if (kept.count !== count) {
           kept.tr.querySelector('.cat-count').textContent = `(${fmt(count)} کالا)`;
@@ -291,23 +291,23 @@ function render() {
         headers.set(key, kept);
         rows.push(kept.tr);
       } else {
-        pieces.push(categoryRow(label, count));
+        pieces.push(listCategoryRow(label, count));
         fresh.push({ key, count, slot: rows.length });
         rows.push(null);
       }
       lastLabel = label;
     }
     const number = i + 1;
-    const shown = rowContent(p);
-    const kept = drawnRows.get(p);
-    if (kept && sameContent(kept.shown, shown)) {
+    const shown = listRowContent(p);
+    const kept = listDrawnRows.get(p);
+    if (kept && listSameContent(kept.shown, shown)) {
       if (kept.number !== number) {
-        kept.tr.firstChild.textContent = String(number);
+        kept.tr.firstChild.firstChild.data = String(number); // the text node itself: cheaper than replacing it
         kept.number = number;
       }
       rows.push(kept.tr);
     } else {
-      pieces.push(productRow(p, number));
+      pieces.push(listProductRow(p, number));
       fresh.push({ p, number, shown, slot: rows.length });
       rows.push(null);
     }
@@ -328,11 +328,11 @@ function render() {
       headers.set(f.key, { tr, count: f.count });
       continue;
     }
-    drawnRows.set(f.p, { tr, number: f.number, shown: f.shown });
-    if (f.p.imageData) watchThumb(tr.querySelector('img.thumb'), f.p);
+    listDrawnRows.set(f.p, { tr, number: f.number, shown: f.shown });
+    if (f.p.imageData) listWatchThumb(tr.querySelector('img.thumb'), f.p);
   }
-  drawnHeaders = headers;
-  placeInChunks(document.getElementById('rows'), rows);
+  listDrawnHeaders = headers;
+  listPlaceInChunks(document.getElementById('rows'), rows);
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groupCounts.size);
   document.getElementById('available').textContent = fmt(available);
@@ -340,7 +340,7 @@ function render() {
   updateCurrencyUI();
 }
 
-function fillSelect(select, names, keepValue, firstOption) {
+function listFillSelect(select, names, keepValue, firstOption) {
   select.innerHTML = firstOption + names.map((c) => `<option value="${esc(c)}">${esc(c)}</option>`).join('');
   if (names.includes(keepValue)) select.value = keepValue;
   else select.selectedIndex = 0;
@@ -349,61 +349,61 @@ function fillSelect(select, names, keepValue, firstOption) {
 function fillCats() {
   const names = categories();
   const filter = document.getElementById('cat');
-  fillSelect(filter, names, filter.value, '<option value="">همه دسته‌ها</option>');
+  listFillSelect(filter, names, filter.value, '<option value="">همه دسته‌ها</option>');
   const editorSelect = document.getElementById('eCat');
-  if (editorSelect) fillSelect(editorSelect, names, editorSelect.value, '');
+  if (editorSelect) listFillSelect(editorSelect, names, editorSelect.value, '');
 }
 
 // Inline description editing: the text goes into memory at once and is
 // written 450 ms after the last keystroke, one timer per product.
-const descriptionTimers = new Map(); // id -> timer
+const listDescriptionTimers = new Map(); // id -> timer
 
 function queueDescriptionSave(id, el) {
   const product = products.find((p) => p.id === id);
   if (!product) return;
   product.description = el.value;
   cancelDescriptionSave(id);
-  descriptionTimers.set(id, setTimeout(() => {
-    descriptionTimers.delete(id);
+  listDescriptionTimers.set(id, setTimeout(() => {
+    listDescriptionTimers.delete(id);
     // A product removed, or a list replaced by restore or clearing, must not
     // come back through a late save.
     if (!products.includes(product)) return;
     product.updatedAt = nowIso();
     saveOne(product).then(() => {
       el.classList.add('saved');
-      setTimeout(() => el.classList.remove('saved'), SAVED_MARK_TIME);
+      setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
       showLastChange();
     }, (e) => alert('خطا در ذخیره توضیحات: ' + (e && e.message)));
-  }, DESCRIPTION_SAVE_DELAY));
+  }, LIST_DESCRIPTION_SAVE_DELAY));
 }
 
 function cancelDescriptionSave(id) {
-  clearTimeout(descriptionTimers.get(id));
-  descriptionTimers.delete(id);
+  clearTimeout(listDescriptionTimers.get(id));
+  listDescriptionTimers.delete(id);
 }
 
 function cancelAllDescriptionSaves() {
-  for (const timer of descriptionTimers.values()) clearTimeout(timer);
-  descriptionTimers.clear();
+  for (const timer of listDescriptionTimers.values()) clearTimeout(timer);
+  listDescriptionTimers.clear();
 }
 
 // One listener each for the rows' description boxes and buttons, which come
 // and go with refreshes (an inline handler per row would cost more to draw).
-function rowProductId(el) {
+function listRowProductId(el) {
   return JSON.parse(el.closest('tr').querySelector('.inline-desc').dataset.id);
 }
 
-const productTable = document.getElementById('rows');
+const listTable = document.getElementById('rows');
 
-productTable.addEventListener('input', (ev) => {
+listTable.addEventListener('input', (ev) => {
   const box = ev.target;
-  if (box.classList && box.classList.contains('inline-desc')) queueDescriptionSave(rowProductId(box), box);
+  if (box.classList && box.classList.contains('inline-desc')) queueDescriptionSave(listRowProductId(box), box);
 });
 
-productTable.addEventListener('click', (ev) => {
+listTable.addEventListener('click', (ev) => {
   const button = ev.target.closest && ev.target.closest('button[data-action]');
-  if (!button || !productTable.contains(button)) return;
-  const id = rowProductId(button);
+  if (!button || !listTable.contains(button)) return;
+  const id = listRowProductId(button);
   if (button.dataset.action === 'edit') edit(id);
   else if (button.dataset.action === 'remove') removeProduct(id);
 });
