@@ -3,6 +3,8 @@
 // downloads, and opening a downloaded catalogue on its own.
 'use strict';
 
+const { seedStorage, reloadReady, storedProducts } = require('./list-helpers');
+
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -41,41 +43,12 @@ function settingsRecord(overrides = {}) {
 // previous session would have stored them (products only when given), then
 // reloads the page.
 async function seed(page, { products, settings, adText, categories } = {}) {
-  await page.evaluate(async ({ products, settings, adText, categories }) => {
-    if (settings) localStorage.setItem('tovrelin_settings_v1', JSON.stringify(settings));
-    if (adText !== undefined) localStorage.setItem('tovrelin_ad_text_v1', adText);
-    if (categories) localStorage.setItem('tovrelin_categories_v151', JSON.stringify(categories));
-    if (!products) return;
-    const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open('tovrelin_v150', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('products', { keyPath: 'id' });
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error);
-    });
-    await new Promise((resolve, reject) => {
-      const tx = db.transaction('products', 'readwrite');
-      const store = tx.objectStore('products');
-      store.clear();
-      for (const p of products) store.put(p);
-      tx.oncomplete = resolve;
-      tx.onerror = () => reject(tx.error);
-    });
-    db.close();
-  }, { products, settings, adText, categories });
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-}
-
-async function storedProducts(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const req = indexedDB.open('tovrelin_v150', 1);
-    req.onsuccess = () => {
-      const get = req.result.transaction('products').objectStore('products').getAll();
-      get.onsuccess = () => { req.result.close(); resolve(get.result); };
-      get.onerror = () => reject(get.error);
-    };
-    req.onerror = () => reject(req.error);
-  }));
+  const local = {};
+  if (settings) local.tovrelin_settings_v1 = JSON.stringify(settings);
+  if (adText !== undefined) local.tovrelin_ad_text_v1 = adText;
+  if (categories) local.tovrelin_categories_v151 = JSON.stringify(categories);
+  await seedStorage(page, { products, local });
+  await reloadReady(page);
 }
 
 function toolbarButton(page, name) {
