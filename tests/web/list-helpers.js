@@ -2,14 +2,16 @@
 // into IndexedDB and localStorage, then reload so the page starts on them.
 'use strict';
 
-// Puts the records into the page's store (creating it on a fresh origin) and
-// sets the given localStorage keys; null removes a key.
-async function seedStorage(page, { products = [], local = {} } = {}) {
+// Puts the records into the page's store (creating it on a fresh origin),
+// replacing what it held, and sets the given localStorage keys; null removes a
+// key. Without products the store is left as it is.
+async function seedStorage(page, { products, local = {} } = {}) {
   await page.evaluate(async ({ products, local }) => {
     for (const [key, value] of Object.entries(local)) {
       if (value === null) localStorage.removeItem(key);
       else localStorage.setItem(key, value);
     }
+    if (!products) return;
     const db = await new Promise((resolve, reject) => {
       const req = indexedDB.open('tovrelin_v150', 1);
       req.onupgradeneeded = () => {

@@ -1,1 +1,314 @@
-// catalog
+// The published catalogue: one stand-alone HTML text built from the visible
+// list, the store settings and the ad text. Interactive form (search bar and
+// filter script) for the catalogue file and the package; plain form for print.
+
+const CATALOG_DEFAULT_ACCENT = '#155e75';
+const CATALOG_AVAILABLE = 'موجود';
+
+// The products the list shows, in its order; the output tick box narrows
+// them to available ones. Read at the moment an output is made.
+function outProducts() {
+  const onlyAvailable = document.getElementById('onlyAvailableOutput');
+  const list = filtered.slice();
+  return onlyAvailable && onlyAvailable.checked ? list.filter((p) => p.status === CATALOG_AVAILABLE) : list;
+}
+
+// Price lines [label, amount] of one product for the chosen price mode,
+// before empty ones are dropped.
+function priceColumns(p) {
+  const orSalePrice = (v) => (Number(v) ? v : p.price);
+  switch (appSettings.priceMode) {
+    case 'sale':
+      return [['قیمت فروش', p.price]];
+    case 'wholesale':
+      return [['قیمت همکاری', orSalePrice(p.wholesalePrice)]];
+    case 'consumer':
+      return [['قیمت مصرف‌کننده', orSalePrice(p.consumerPrice)]];
+    case 'all':
+      return [
+        ['خرید', p.purchasePrice],
+        ['فروش', p.price],
+        ['همکاری', p.wholesalePrice],
+        ['مصرف‌کننده', p.consumerPrice],
+        ['ویژه', p.discountPrice],
+      ];
+    default:
+      return [['قیمت', p.price], ['قیمت ویژه', p.discountPrice]];
+  }
+}
+
+// Nothing on the contact line becomes a link, and WhatsApp is not on it.
+function contactParts() {
+  const s = appSettings;
+  return [['تلفن: ', s.phone], ['وب‌سایت: ', s.website], ['کانال: ', s.channel], ['اینستاگرام: ', s.instagram]]
+    .filter(([, value]) => value != null && String(value) !== '');
+}
+
+function contactText() {
+  return contactParts().map(([prefix, value]) => prefix + value).join(' | ');
+}
+
+// Each value is isolated from the right-to-left line around it, or a phone
+// such as 021-555 would read 555-021 and @shop would read shop@.
+function contactHtml() {
+  return contactParts().map(([prefix, value]) => `${prefix}<bdi>${esc(value)}</bdi>`).join(' | ');
+}
+
+function outputThemeName(theme) {
+  if (theme === 'classic') return 'کلاسیک';
+  if (theme === 'modern') return 'مدرن';
+  return 'فشرده';
+}
+
+function catalogAccent() {
+  return appSettings.color || CATALOG_DEFAULT_ACCENT;
+}
+
+function catalogBaseCss(a) {
+  return `@page{size:A4 portrait;margin:6mm}
+*{box-sizing:border-box}
+body{font-family:Tahoma,Arial,sans-serif;margin:0;background:#f4f7f8;color:#17242b}
+.bar{position:sticky;top:0;z-index:5;background:${a};padding:10px;display:flex;flex-wrap:wrap;gap:8px}
+.bar input,.bar select,.bar button{font:inherit;padding:9px;border:0;border-radius:8px}
+.bar input{flex:1;min-width:260px}
+.page{width:calc(100% - 28px);max-width:1400px;margin:14px auto;background:#fff;padding:16px;border-radius:12px}
+.head{text-align:center;border-bottom:3px solid ${a};padding-bottom:10px;margin-bottom:10px}
+.logo{max-height:65px;max-width:180px;object-fit:contain}
+.head h1{font-size:22px;margin:5px}
+.meta{font-size:12px;line-height:1.9}
+.table{width:100%;table-layout:fixed;border-collapse:collapse}
+.table th,.table td{border:1px solid #aab5ba;padding:5px;text-align:center;vertical-align:middle}
+.table th{background:#e7f0f3}
+.table td.name{text-align:right;font-weight:bold}
+.sku{display:block;color:#667;font-weight:normal;margin-top:4px}
+.table td.desc{text-align:right;font-size:12px;line-height:1.8;color:#3f4d54;white-space:pre-line}
+.table td img{width:65px;height:65px;object-fit:contain}
+.table tr.cat{cursor:pointer;user-select:none}
+.table tr.cat td{text-align:center;background:${a}22;color:${a};font-weight:bold;font-size:17px;padding:9px;border-top:3px solid ${a}}
+.cat-arrow{display:inline-block;font-size:12px;margin-left:6px;transition:transform .15s}
+tr.cat.collapsed .cat-arrow{transform:rotate(-90deg)}
+.badge{display:inline-block;border-radius:999px;padding:6px 10px;font-weight:bold}
+.badge.ok{background:#d1fadf;color:#05603a}
+.badge.no{background:#fee4e2;color:#b42318}
+.table td.prices{text-align:right;font-size:14px;font-weight:700;line-height:1.8;overflow:hidden}
+.prices div{white-space:nowrap;overflow:hidden}
+.prices b{font-size:12px}
+.price-num{direction:ltr;unicode-bidi:isolate;font-variant-numeric:tabular-nums}
+.table td.status-cell{white-space:nowrap;overflow:hidden}
+.ad{border:2px solid ${a};border-radius:9px;margin-top:14px;padding:14px;line-height:1.9;white-space:pre-line}
+.footer{text-align:center;font-size:10px;color:#667;margin-top:10px}
+a{color:${a};text-decoration:none}
+a:hover{text-decoration:underline}
+@media (max-width:700px){.page{margin:0;padding:6px}.table{font-size:10px}.table td img{width:48px;height:48px}}
+@media print{
+*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
+html,body,.page,.table{width:198mm;max-width:none;margin:0;padding:0}
+body{background:#fff}
+.bar{display:none}
+.page{border-radius:0}
+tr.item{break-inside:avoid;page-break-inside:avoid}
+tr.cat{break-after:avoid;page-break-after:avoid}
+.badge{font-size:12px} /* so a badge fits the narrow status column on A4 */
+}
+`;
+}
+
+// Theme rules come after the base rules and are all important, so they win
+// on screen and in print; only a theme's own print block changes them again.
+function outputThemeCss(theme, accent) {
+  const a = accent;
+  if (theme === 'modern') {
+    return `body{background:linear-gradient(135deg,#eaf1f5,#fff)!important;color:#10222c!important}
+.page{max-width:1250px!important;border:0!important;box-shadow:0 16px 45px #0b223322!important;border-radius:22px!important;padding:22px!important}
+.head{background:linear-gradient(135deg,${a},#102d3b)!important;color:#fff!important;border:0!important;border-radius:18px!important;padding:22px!important;margin-bottom:18px!important}
+.head h1{font-size:28px!important}
+.meta{color:#eef7fa!important}
+.table{border-collapse:separate!important;border-spacing:0 9px!important}
+.table th{background:#102d3b!important;color:#fff!important;border:0!important;padding:11px!important}
+.table td{background:#fff!important;border:0!important;border-top:1px solid #dce5e9!important;border-bottom:1px solid #dce5e9!important;padding:10px!important}
+.table tr.item td:first-child{border-radius:0 12px 12px 0!important}
+.table tr.item td:last-child{border-radius:12px 0 0 12px!important}
+.table tr.cat td{background:${a}!important;color:#fff!important;font-size:18px!important;border:0!important;border-radius:12px!important;box-shadow:0 6px 16px ${a}33!important}
+.badge{padding:7px 12px!important}
+.ad{border:0!important;border-right:5px solid ${a}!important;background:${a}10!important;border-radius:12px!important}
+@media print{
+body{background:#fff!important}
+.page{box-shadow:none!important;max-width:none!important;padding:0!important}
+.head{border-radius:8px!important}
+.table{border-spacing:0 4px!important}
+.table td.status-cell{padding-left:2px!important;padding-right:2px!important}
+.badge{padding:4px 8px!important}
+}
+`;
+  }
+  if (theme === 'compact') {
+    return `body{background:#fff!important;color:#111!important;font-size:10px!important}
+.page{width:100%!important;max-width:none!important;margin:0!important;border-radius:0!important;box-shadow:none!important;padding:4px!important}
+.head{padding-top:3px!important;padding-bottom:5px!important;margin-bottom:4px!important;border-bottom:2px solid ${a}!important}
+.head h1{font-size:15px!important;margin:1px!important}
+.logo{max-height:34px!important}
+.meta{font-size:8px!important;line-height:1.3!important}
+.table{width:100%!important;border-collapse:collapse!important;table-layout:fixed!important}
+.table th,.table td{border:1px solid #aaa!important;padding:1px 2px!important;font-size:8.5px!important;line-height:1.15!important}
+.table th{background:#efefef!important;color:#111!important}
+.table td img{width:28px!important;height:28px!important}
+.table td.desc{font-size:8px!important;line-height:1.2!important}
+.table td.prices{font-size:8.5px!important;line-height:1.2!important}
+.prices b{font-size:8px!important}
+.table tr.cat td{font-size:9px!important;padding:2px!important;background:#f3f3f3!important;color:${a}!important;border-top:1px solid ${a}!important}
+.badge{font-size:8px!important;padding:2px 5px!important}
+.ad{font-size:8px!important;padding:4px!important;margin-top:4px!important}
+.footer{font-size:7px!important}
+@page{size:A4 landscape;margin:5mm}
+@media print{
+html,body,.page,.table{width:287mm!important}
+.page{padding:0!important}
+}
+`;
+  }
+  return `body{background:#f4f7f8!important;color:#17242b!important}
+.page{background:#fff!important;border-radius:12px!important;box-shadow:none!important}
+.head{background:#fff!important;color:#17242b!important;border-bottom:3px solid ${a}!important;border-radius:0!important;padding-bottom:10px!important}
+.table{border-collapse:collapse!important;border-spacing:0!important}
+.table th,.table td{border:1px solid #aab5ba!important;padding:5px!important}
+.table th{background:#e7f0f3!important;color:#17242b!important}
+.table tr.cat td{background:${a}22!important;color:${a}!important;border-top:3px solid ${a}!important;border-radius:0!important}
+@media print{body{background:#fff!important}.table td.status-cell{padding-left:2px!important;padding-right:2px!important}}
+`;
+}
+
+// Runs inside the opened catalogue file, never in the page: it is written
+// into the document as source text.
+function catalogFilterScript() {
+  var TIP = 'برای باز یا بسته کردن کلیک کنید؛ برای انتخاب این دسته دوبار کلیک کنید';
+  var collapsed = new Set();
+  var search = document.getElementById('search');
+  var fcat = document.getElementById('fcat');
+  var fst = document.getElementById('fst');
+  var catRows = Array.prototype.slice.call(document.querySelectorAll('tr.cat'));
+  var itemRows = Array.prototype.slice.call(document.querySelectorAll('tr.item'));
+  function run() {
+    var q = search.value.toLowerCase();
+    var cat = fcat.value;
+    var st = fst.value;
+    itemRows.forEach(function (r) {
+      var show = (!q || r.getAttribute('data-search').indexOf(q) !== -1)
+        && (!cat || r.getAttribute('data-cat') === cat)
+        && (!st || r.getAttribute('data-status') === st)
+        && !collapsed.has(r.getAttribute('data-cat'));
+      r.style.display = show ? '' : 'none';
+    });
+    catRows.forEach(function (r) {
+      var label = r.getAttribute('data-cat');
+      r.classList.toggle('collapsed', collapsed.has(label) || (!!cat && label !== cat));
+    });
+  }
+  search.addEventListener('input', run);
+  fcat.addEventListener('change', function () { collapsed.clear(); run(); });
+  fst.addEventListener('change', run);
+  catRows.forEach(function (r) {
+    r.title = TIP;
+    r.addEventListener('click', function () {
+      var label = r.getAttribute('data-cat');
+      if (collapsed.has(label)) collapsed.delete(label); else collapsed.add(label);
+      run();
+    });
+    // The two clicks before a double click have toggled twice; clearing the
+    // set wipes any trace of them.
+    r.addEventListener('dblclick', function (e) {
+      e.preventDefault();
+      collapsed.clear();
+      fcat.value = r.getAttribute('data-cat');
+      run();
+    });
+  });
+  run();
+}
+
+function catalogItemRow(p, number, label, unit) {
+  const text = (v) => (v == null ? '' : String(v));
+  const search = [p.name, p.sku, p.category, p.description].map(text).join(' ').toLowerCase();
+  const picture = p.imageData
+    ? `<img src="${esc(p.imageData)}" alt="${esc(p.name)}">`
+    : '<span class="noimg">بدون عکس</span>';
+  const prices = priceColumns(p)
+    .filter(([, amount]) => Number(amount))
+    .map(([name, amount]) => `<div><b>${name} (${unit}):</b> <span class="price-num">${displayMoney(amount)}</span></div>`)
+    .join('');
+  const badge = p.status === CATALOG_AVAILABLE ? 'ok' : 'no';
+  return `<tr class="item" data-search="${esc(search)}" data-cat="${esc(label)}" data-status="${esc(p.status)}">`
+    + `<td>${number}</td>`
+    + `<td class="name">${linkWrap(p, esc(p.name), '')}<span class="sku">${esc(p.sku)}</span></td>`
+    + `<td class="desc">${esc(p.description)}</td>`
+    + `<td>${linkWrap(p, picture, '')}</td>`
+    + `<td class="prices">${prices}</td>`
+    + `<td class="status-cell"><span class="badge ${badge}">${esc(p.status)}</span></td>`
+    + '</tr>';
+}
+
+function catalogHtml(options = {}) {
+  const interactive = options.interactive !== false;
+  const s = appSettings;
+  const list = outProducts();
+  const groups = new Map();
+  for (const p of list) {
+    const label = groupLabel(p);
+    if (!groups.has(label)) groups.set(label, []);
+    groups.get(label).push(p);
+  }
+  const accent = esc(catalogAccent());
+  const unit = currencyLabel();
+  const theme = s.theme || 'classic';
+
+  const rows = [];
+  let number = 0;
+  for (const [label, items] of groups) {
+    rows.push(`<tr class="cat" data-cat="${esc(label)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(label)}</td></tr>`);
+    for (const p of items) rows.push(catalogItemRow(p, ++number, label, unit));
+  }
+
+  const adBox = document.getElementById('adText');
+  const ad = adBox ? adBox.value.trim() : '';
+
+  const widths = ['6%', '28%', '21%', '12%', '23%', '10%'];
+  const headings = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمت‌ها', 'وضعیت'];
+  const bar = interactive
+    ? '<div class="bar">'
+      + '<input id="search" placeholder="جست‌وجوی نام یا مدل...">'
+      + '<select id="fcat"><option value="">همه دسته‌ها</option>'
+      + [...groups.keys()].map((g) => `<option value="${esc(g)}">${esc(g)}</option>`).join('')
+      + '</select>'
+      + '<select id="fst"><option value="">همه وضعیت‌ها</option><option value="موجود">موجود</option><option value="ناموجود">ناموجود</option></select>'
+      + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
+      + '</div>'
+    : '';
+
+  return '<!doctype html>\n'
+    + '<html lang="fa" dir="rtl">\n<head>\n<meta charset="utf-8">\n'
+    + '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+    + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>\n`
+    + `<style>\n${catalogBaseCss(accent)}${outputThemeCss(theme, accent)}</style>\n`
+    + '</head>\n<body>\n'
+    + bar
+    + '<div class="page">'
+    + '<div class="head">'
+    + (s.logoData ? `<img class="logo" src="${esc(s.logoData)}" alt="">` : '')
+    + `<h1>${esc(s.storeName)}</h1>`
+    + '<div class="meta">'
+    + `لیست قیمت شماره ${fmt(s.listNumber)} | تاریخ ${new Date().toLocaleDateString('fa-IR')} | `
+    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${contactHtml()}`
+    + '</div></div>'
+    + '<table class="table"><colgroup>'
+    + widths.map((w) => `<col style="width:${w}">`).join('')
+    + '</colgroup><thead><tr>'
+    + headings.map((h, i) => `<th style="width:${widths[i]}">${h}</th>`).join('')
+    + '</tr></thead><tbody>'
+    + rows.join('')
+    + '</tbody></table>'
+    + (ad ? `<div class="ad">${esc(ad)}</div>` : '')
+    + '<div class="footer">Generated by Tovrelin</div>'
+    + '</div>\n'
+    // "<\/" keeps the page's own script element from ending here.
+    + (interactive ? `<script>(${catalogFilterScript.toString()})();<\/script>\n` : '')
+    + '</body>\n</html>\n';
+}

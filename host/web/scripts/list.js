@@ -1,47 +1,73 @@
-// The product list: search, filters and sort build `filtered`; render writes
-// the whole table body in one piece, grouped by category.
+// The product list: search, filters and sort build `filtered`; render shows
+// all of it at every refresh, grouped by category.
 
-const AVAILABLE = 'موجود';
-const DESCRIPTION_SAVE_DELAY = 450;
-const SAVED_MARK_TIME = 900;
+const LIST_AVAILABLE = 'موجود';
+const LIST_DESCRIPTION_SAVE_DELAY = 450;
+const LIST_SAVED_MARK_TIME = 900;
 
-const defaultCollator = new Intl.Collator();
+const listDefaultCollator = new Intl.Collator();
 
-function byText(a, b) {
-  return faCollator.compare(a == null ? '' : String(a), b == null ? '' : String(b));
+function listByText(a, b) {
+  return storageFaCollator.compare(a == null ? '' : String(a), b == null ? '' : String(b));
 }
 
-function priceOf(p) {
+function listPriceOf(p) {
   return Number(p.price) || 0;
 }
 
-const SORTERS = {
-  category: (a, b) => byText(a.category, b.category) || byText(a.name, b.name),
-  name: (a, b) => byText(a.name, b.name),
-  priceAsc: (a, b) => priceOf(a) - priceOf(b),
-  priceDesc: (a, b) => priceOf(b) - priceOf(a),
+const LIST_SORTERS = {
+  category: (a, b) => listByText(a.category, b.category) || listByText(a.name, b.name),
+  name: (a, b) => listByText(a.name, b.name),
+  priceAsc: (a, b) => listPriceOf(a) - listPriceOf(b),
+  priceDesc: (a, b) => listPriceOf(b) - listPriceOf(a),
   updated: (a, b) => {
     if (!a.updatedAt || !b.updatedAt) return (a.updatedAt ? 0 : 1) - (b.updatedAt ? 0 : 1);
-    return defaultCollator.compare(String(b.updatedAt), String(a.updatedAt));
+    return listDefaultCollator.compare(String(b.updatedAt), String(a.updatedAt));
   },
 };
 
-function searchText(p) {
-  return [p.name, p.sku, p.category, p.description]
-    .map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
+// Lower-cased search text per product, remade only when one of its fields changed.
+const listSearchTexts = new WeakMap(); // product -> { fields, text }
+
+function listSearchText(p) {
+  const fields = [p.name, p.sku, p.category, p.description];
+  const known = listSearchTexts.get(p);
+  if (known && listSameContent(known.fields, fields)) return known.text;
+  const text = fields.map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
+  listSearchTexts.set(p, { fields, text });
+  return text;
+}
+
+// The whole product list in the chosen order, kept between refreshes while
+// the same products sit in the same places with the same sort fields: the
+// visible list is then this order filtered, with no sorting on a keystroke.
+// (Array sort is stable, and filtering keeps order, so this equals sorting
+// the filtered products.)
+let listSortedOrder = null; // { mode, items, fields, order }
+
+function listSortFields(p) {
+  return [p.category, p.name, p.price, p.updatedAt];
+}
+
+function listSortedProducts(mode) {
+  const known = listSortedOrder;
+  if (known && known.mode === mode && known.items.length === products.length &&
+      products.every((p, i) => p === known.items[i] && listSameContent(known.fields[i], listSortFields(p)))) {
+    return known.order;
+  }
+  const order = products.slice().sort(LIST_SORTERS[mode] || LIST_SORTERS.category);
+  listSortedOrder = { mode, items: products.slice(), fields: products.map(listSortFields), order };
+  return order;
 }
 
 function apply() {
   const q = document.getElementById('q').value.trim().toLowerCase();
   const cat = document.getElementById('cat').value;
   const st = document.getElementById('st').value;
-  const sorter = SORTERS[document.getElementById('sortBy').value] || SORTERS.category;
-  filtered = products.filter((p) =>
-    (!q || searchText(p).includes(q)) &&
+  filtered = listSortedProducts(document.getElementById('sortBy').value).filter((p) =>
+    (!q || listSearchText(p).includes(q)) &&
     (!cat || p.category === cat) &&
     (!st || p.status === st));
-  // Array sort is stable, so equal products keep their product-list order.
-  filtered.sort(sorter);
   render();
 }
 
@@ -63,73 +89,175 @@ function linkWrap(p, content, cls) {
 }
 
 // Thumbnails: each picture becomes one object URL, made once from its data
-// URL, so a refresh never pushes megabytes of base64 through the parser.
-const pictureUrls = new Map(); // id -> { data, url }
+// URL when its row first comes near the visible part of the list, so neither
+// a refresh nor the start-up pushes megabytes of base64 around.
+const listPictureUrls = new Map(); // id -> { data, url }
 
-function dataUrlToBlob(dataUrl) {
+function listDataUrlToBlob(dataUrl) {
   const comma = dataUrl.indexOf(',');
   const head = dataUrl.slice(0, comma);
   const body = dataUrl.slice(comma + 1);
   const type = (head.match(/^data:([^;,]*)/) || [])[1] || '';
-  if (!/;base64$/i.test(head)) return new Blob([decodeURIComponent(body)], { type });
+  if (!/;base64$/i.test(head)) return null; // not what the editor stores: used as it is
+  if (Uint8Array.fromBase64) return new Blob([Uint8Array.fromBase64(body)], { type });
   const bin = atob(body);
   const bytes = new Uint8Array(bin.length);
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
   return new Blob([bytes], { type });
 }
 
-function pictureUrl(p) {
+function listPictureUrl(p) {
   const data = String(p.imageData);
-  const known = pictureUrls.get(p.id);
+  const known = listPictureUrls.get(p.id);
   if (known && known.data === data) return known.url;
   if (known) URL.revokeObjectURL(known.url);
   let url;
   try {
-    url = data.startsWith('data:') ? URL.createObjectURL(dataUrlToBlob(data)) : null;
+    const blob = data.startsWith('data:') ? listDataUrlToBlob(data) : null;
+    url = blob ? URL.createObjectURL(blob) : null;
   } catch (e) {
     url = null;
   }
   if (!url) {
-    // Not a well-formed data URL: show it as stored, the way it always was.
-    pictureUrls.delete(p.id);
+    // Not a base64 data URL: show it as stored.
+    listPictureUrls.delete(p.id);
     return data;
   }
-  pictureUrls.set(p.id, { data, url });
+  listPictureUrls.set(p.id, { data, url });
   return url;
 }
 
 function releasePicture(id) {
-  const known = pictureUrls.get(id);
+  const known = listPictureUrls.get(id);
   if (!known) return;
   URL.revokeObjectURL(known.url);
-  pictureUrls.delete(id);
+  listPictureUrls.delete(id);
 }
 
 function releaseAllPictures() {
-  for (const id of [...pictureUrls.keys()]) releasePicture(id);
+  for (const id of [...listPictureUrls.keys()]) releasePicture(id);
 }
 
-function pictureCell(p) {
+// Thumbnails get their source when they come near the table's visible area.
+const listThumbProducts = new WeakMap(); // img -> product
+let listThumbObserver = null;
+
+function listWatchThumb(img, p) {
+  if (!listThumbObserver) {
+    listThumbObserver = new IntersectionObserver((entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        const img = entry.target;
+        listThumbObserver.unobserve(img);
+        const product = listThumbProducts.get(img);
+        if (product && product.imageData) img.src = listPictureUrl(product);
+      }
+    }, { root: document.querySelector('.table-box'), rootMargin: '600px 0px' });
+  }
+  listThumbProducts.set(img, p);
+  listThumbObserver.observe(img);
+}
+
+function listPictureCell(p) {
   const inner = p.imageData
-    ? `<img class="thumb" src="${esc(pictureUrl(p))}" alt="${esc(p.name)}" loading="lazy" decoding="async">`
+    ? `<img class="thumb" alt="${esc(p.name)}" decoding="async">`
     : '<div class="placeholder">بدون عکس</div>';
   return linkWrap(p, inner, '');
 }
 
-function productRow(p, number) {
+function listProductRow(p, number) {
   const id = esc(JSON.stringify(p.id));
-  const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
+  const statusClass = p.status === LIST_AVAILABLE ? 'ok' : 'no';
   return '<tr class="product-row">' +
     `<td class="num">${number}</td>` +
-    `<td class="pic">${pictureCell(p)}</td>` +
+    `<td class="pic">${listPictureCell(p)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
     `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
     `<td class="price">${displayMoney(p.price)}</td>` +
     `<td><span class="badge ${statusClass}">${esc(p.status)}</span></td>` +
-    `<td class="actions"><button type="button" class="btn small" onclick="edit(${id})">ویرایش</button>` +
-    `<button type="button" class="btn small danger" onclick="removeProduct(${id})">حذف</button></td>` +
+    '<td class="actions"><button type="button" class="btn small" data-action="edit">ویرایش</button>' +
+    '<button type="button" class="btn small danger" data-action="remove">حذف</button></td>' +
     '</tr>';
+}
+
+function listCategoryRow(label, count) {
+  return `<tr class="category-row"><td colspan="8">${esc(label)} ` +
+    `<span class="cat-count">(${fmt(count)} کالا)</span></td></tr>`;
+}
+
+// Rows already drawn are kept and left in place while everything they show
+// is unchanged: a refresh then parses only new or changed rows and moves only
+// the rows whose place changed, which keeps a keystroke fast on long lists.
+const listDrawnRows = new WeakMap(); // product -> { tr, number, shown }
+let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
+
+function listRowContent(p) {
+  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+}
+
+function listSameContent(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The rows are spread over table bodies of LIST_CHUNK_ROWS rows each. A body off
+// screen skips style, layout and paint as a whole (content-visibility), so a
+// long list costs little beyond the rows in view.
+const LIST_CHUNK_ROWS = 25;
+const LIST_ROW_HEIGHT_GUESS = 80;
+
+// Makes the children of `body` exactly `rows`, in order, touching as few
+// nodes as it can: a narrower search only removes rows, a wider one only
+// inserts them.
+function listPlaceRows(body, rows) {
+  const wanted = new Set(rows);
+  let current = body.firstChild;
+  let pending = null; // rows to insert before `current`, gathered to insert at once
+  const flush = () => {
+    if (pending) body.insertBefore(pending, current);
+    pending = null;
+  };
+  for (const tr of rows) {
+    while (current && current !== tr && !wanted.has(current)) {
+      const next = current.nextSibling;
+      current.remove();
+      current = next;
+    }
+    if (current === tr) {
+      flush();
+      current = current.nextSibling;
+    } else {
+      (pending || (pending = document.createDocumentFragment())).appendChild(tr);
+    }
+  }
+  flush();
+  while (current) {
+    const next = current.nextSibling;
+    current.remove();
+    current = next;
+  }
+}
+
+function listNewChunk(rowCount) {
+  const body = document.createElement('tbody');
+  body.className = 'chunk';
+  body.style.containIntrinsicSize = `auto ${rowCount * LIST_ROW_HEIGHT_GUESS}px`;
+  return body;
+}
+
+function listPlaceInChunks(table, rows) {
+  const chunks = Array.from(table.tBodies);
+  const needed = Math.max(1, Math.ceil(rows.length / LIST_CHUNK_ROWS));
+  for (let k = 0; k < needed; k++) {
+    const part = rows.slice(k * LIST_CHUNK_ROWS, (k + 1) * LIST_CHUNK_ROWS);
+    if (!chunks[k]) {
+      chunks[k] = listNewChunk(part.length);
+      table.appendChild(chunks[k]);
+    }
+    listPlaceRows(chunks[k], part);
+  }
+  for (let k = needed; k < chunks.length; k++) chunks[k].remove();
 }
 
 function render() {
@@ -138,21 +266,73 @@ function render() {
   for (const p of filtered) {
     const label = groupLabel(p);
     groupCounts.set(label, (groupCounts.get(label) || 0) + 1);
-    if (p.status === AVAILABLE) available++;
+    if (p.status === LIST_AVAILABLE) available++;
   }
-  const parts = [];
+  // Rows in order: a kept <tr>, or null for one parsed from `markup` below.
+  const rows = [];
+  const fresh = [];
+  const headers = new Map();
+  const runs = new Map();
+  const pieces = []; // markup of the rows to parse, in order
   let lastLabel = null;
   filtered.forEach((p, i) => {
     const label = groupLabel(p);
     if (label !== lastLabel) {
-      parts.push(`<tr class="category-row"><td colspan="8">${esc(label)} ` +
-        `<span class="cat-count">(${fmt(groupCounts.get(label))} کالا)</span></td></tr>`);
+      const run = (runs.get(label) || 0) + 1;
+      runs.set(label, run);
+      const key = label + '\n' + run;
+      const count = groupCounts.get(label);
+      const kept = listDrawnHeaders.get(key);
+      if (kept) {
+        if (kept.count !== count) {
+          kept.tr.querySelector('.cat-count').textContent = `(${fmt(count)} کالا)`;
+          kept.count = count;
+        }
+        headers.set(key, kept);
+        rows.push(kept.tr);
+      } else {
+        pieces.push(listCategoryRow(label, count));
+        fresh.push({ key, count, slot: rows.length });
+        rows.push(null);
+      }
       lastLabel = label;
     }
-    parts.push(productRow(p, i + 1));
+    const number = i + 1;
+    const shown = listRowContent(p);
+    const kept = listDrawnRows.get(p);
+    if (kept && listSameContent(kept.shown, shown)) {
+      if (kept.number !== number) {
+        kept.tr.firstChild.firstChild.data = String(number); // the text node itself: cheaper than replacing it
+        kept.number = number;
+      }
+      rows.push(kept.tr);
+    } else {
+      pieces.push(listProductRow(p, number));
+      fresh.push({ p, number, shown, slot: rows.length });
+      rows.push(null);
+    }
   });
-  if (!filtered.length) parts.push('<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>');
-  document.getElementById('rows').innerHTML = parts.join('');
+  if (!filtered.length) {
+    pieces.push('<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>');
+    rows.push(null);
+  }
+  // Parsed in a detached body of this document, so the rows need no adopting.
+  const parsed = document.createElement('tbody');
+  parsed.innerHTML = pieces.join('');
+  const newRows = Array.from(parsed.children);
+  let next = 0;
+  for (let i = 0; i < rows.length; i++) if (!rows[i]) rows[i] = newRows[next++];
+  for (const f of fresh) {
+    const tr = rows[f.slot];
+    if (!f.p) {
+      headers.set(f.key, { tr, count: f.count });
+      continue;
+    }
+    listDrawnRows.set(f.p, { tr, number: f.number, shown: f.shown });
+    if (f.p.imageData) listWatchThumb(tr.querySelector('img.thumb'), f.p);
+  }
+  listDrawnHeaders = headers;
+  listPlaceInChunks(document.getElementById('rows'), rows);
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groupCounts.size);
   document.getElementById('available').textContent = fmt(available);
@@ -160,7 +340,7 @@ function render() {
   updateCurrencyUI();
 }
 
-function fillSelect(select, names, keepValue, firstOption) {
+function listFillSelect(select, names, keepValue, firstOption) {
   select.innerHTML = firstOption + names.map((c) => `<option value="${esc(c)}">${esc(c)}</option>`).join('');
   if (names.includes(keepValue)) select.value = keepValue;
   else select.selectedIndex = 0;
@@ -169,47 +349,61 @@ function fillSelect(select, names, keepValue, firstOption) {
 function fillCats() {
   const names = categories();
   const filter = document.getElementById('cat');
-  fillSelect(filter, names, filter.value, '<option value="">همه دسته‌ها</option>');
+  listFillSelect(filter, names, filter.value, '<option value="">همه دسته‌ها</option>');
   const editorSelect = document.getElementById('eCat');
-  if (editorSelect) fillSelect(editorSelect, names, editorSelect.value, '');
+  if (editorSelect) listFillSelect(editorSelect, names, editorSelect.value, '');
 }
 
 // Inline description editing: the text goes into memory at once and is
 // written 450 ms after the last keystroke, one timer per product.
-const descriptionTimers = new Map(); // id -> timer
+const listDescriptionTimers = new Map(); // id -> timer
 
 function queueDescriptionSave(id, el) {
   const product = products.find((p) => p.id === id);
   if (!product) return;
   product.description = el.value;
   cancelDescriptionSave(id);
-  descriptionTimers.set(id, setTimeout(() => {
-    descriptionTimers.delete(id);
+  listDescriptionTimers.set(id, setTimeout(() => {
+    listDescriptionTimers.delete(id);
     // A product removed, or a list replaced by restore or clearing, must not
     // come back through a late save.
     if (!products.includes(product)) return;
     product.updatedAt = nowIso();
     saveOne(product).then(() => {
       el.classList.add('saved');
-      setTimeout(() => el.classList.remove('saved'), SAVED_MARK_TIME);
+      setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
       showLastChange();
     }, (e) => alert('خطا در ذخیره توضیحات: ' + (e && e.message)));
-  }, DESCRIPTION_SAVE_DELAY));
+  }, LIST_DESCRIPTION_SAVE_DELAY));
 }
 
 function cancelDescriptionSave(id) {
-  clearTimeout(descriptionTimers.get(id));
-  descriptionTimers.delete(id);
+  clearTimeout(listDescriptionTimers.get(id));
+  listDescriptionTimers.delete(id);
 }
 
 function cancelAllDescriptionSaves() {
-  for (const timer of descriptionTimers.values()) clearTimeout(timer);
-  descriptionTimers.clear();
+  for (const timer of listDescriptionTimers.values()) clearTimeout(timer);
+  listDescriptionTimers.clear();
 }
 
-// One listener for every row's description box; rows come and go with each refresh.
-document.getElementById('rows').addEventListener('input', (ev) => {
+// One listener each for the rows' description boxes and buttons, which come
+// and go with refreshes (an inline handler per row would cost more to draw).
+function listRowProductId(el) {
+  return JSON.parse(el.closest('tr').querySelector('.inline-desc').dataset.id);
+}
+
+const listTable = document.getElementById('rows');
+
+listTable.addEventListener('input', (ev) => {
   const box = ev.target;
-  if (!box.classList || !box.classList.contains('inline-desc')) return;
-  queueDescriptionSave(JSON.parse(box.dataset.id), box);
+  if (box.classList && box.classList.contains('inline-desc')) queueDescriptionSave(listRowProductId(box), box);
+});
+
+listTable.addEventListener('click', (ev) => {
+  const button = ev.target.closest && ev.target.closest('button[data-action]');
+  if (!button || !listTable.contains(button)) return;
+  const id = listRowProductId(button);
+  if (button.dataset.action === 'edit') edit(id);
+  else if (button.dataset.action === 'remove') removeProduct(id);
 });

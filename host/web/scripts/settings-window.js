@@ -1,1 +1,124 @@
-// settings-window
+// The settings window: edits the store settings record, previews the output
+// theme, and on saving stores the record and refreshes the list.
+
+const SETTINGS_TEXT_FIELDS = [
+  ['sStoreName', 'storeName'],
+  ['sPhone', 'phone'],
+  ['sWebsite', 'website'],
+  ['sWhatsapp', 'whatsapp'],
+  ['sInstagram', 'instagram'],
+  ['sChannel', 'channel'],
+];
+
+function settingsField(id) {
+  return document.getElementById(id);
+}
+
+// A fixed sample in the colour and theme chosen in the window, not the saved ones.
+function renderThemePreview() {
+  const box = settingsField('themePreview');
+  const theme = settingsField('sTheme').value;
+  box.style.setProperty('--pv', settingsField('sColor').value || CATALOG_DEFAULT_ACCENT);
+  if (theme === 'modern') {
+    box.innerHTML = '<div class="pv-banner">فروشگاه نمونه<small>قالب مدرن</small></div>'
+      + '<div class="pv-cards">'
+      + '<div class="pv-card">کالای نمونه ۱<small>قیمت ویژه</small></div>'
+      + '<div class="pv-card">کالای نمونه ۲<small>موجود</small></div>'
+      + '</div>';
+  } else if (theme === 'compact') {
+    box.innerHTML = '<div class="pv-title pv-compact">فروشگاه نمونه — قالب فشرده</div>'
+      + '<table class="pv-table pv-compact"><tr><th>ردیف</th><th>کالا</th><th>قیمت</th><th>وضعیت</th></tr>'
+      + '<tr><td>1</td><td>کالای نمونه ۱</td><td>1,250,000</td><td>موجود</td></tr>'
+      + '<tr><td>2</td><td>کالای نمونه ۲</td><td>980,000</td><td>موجود</td></tr></table>';
+  } else {
+    box.innerHTML = '<div class="pv-title pv-classic">فروشگاه نمونه — قالب کلاسیک</div>'
+      + '<table class="pv-table pv-classic"><tr><th>ردیف</th><th>نام کالا</th><th>قیمت</th></tr>'
+      + '<tr><td>1</td><td>کالای نمونه</td><td>1,250,000</td></tr></table>';
+  }
+}
+
+// Bumped by every opening and every pick, so a logo decoded late (after a
+// newer pick, or after the window was cancelled and reopened) is dropped.
+let settingsLogoPick = 0;
+
+function showSettingsLogo(src) {
+  const img = settingsField('sLogoPreview');
+  if (src) img.src = src;
+  else img.removeAttribute('src');
+}
+
+function openSettingsModal() {
+  const s = appSettings;
+  for (const [id, key] of SETTINGS_TEXT_FIELDS) settingsField(id).value = s[key] || '';
+  settingsField('sListNumber').value = s.listNumber || 1;
+  settingsField('sColor').value = s.color || CATALOG_DEFAULT_ACCENT;
+  settingsField('sPriceMode').value = s.priceMode || 'sale-discount';
+  settingsField('sTheme').value = s.theme || 'classic';
+  settingsField('sCurrency').value = s.currency || 'rial';
+  settingsLogoPick++;
+  settingsField('sLogo').value = '';
+  showSettingsLogo(s.logoData);
+  settingsField('settingsModal').classList.add('show');
+  renderThemePreview();
+}
+
+function closeSettingsModal() {
+  settingsField('settingsModal').classList.remove('show');
+}
+
+function settingsFromWindow() {
+  const value = (id) => settingsField(id).value;
+  const text = (id) => value(id).trim();
+  const logoSrc = settingsField('sLogoPreview').getAttribute('src') || '';
+  return {
+    storeName: text('sStoreName'),
+    listNumber: value('sListNumber') === '' ? 1 : Number(value('sListNumber')),
+    phone: text('sPhone'),
+    website: text('sWebsite'),
+    whatsapp: text('sWhatsapp'),
+    instagram: text('sInstagram'),
+    channel: text('sChannel'),
+    color: value('sColor') || CATALOG_DEFAULT_ACCENT,
+    logoData: logoSrc.startsWith('data:') ? logoSrc : appSettings.logoData,
+    priceMode: value('sPriceMode'),
+    theme: value('sTheme') || 'classic',
+    currency: value('sCurrency') || 'rial',
+  };
+}
+
+function saveSettings() {
+  const previous = appSettings;
+  appSettings = settingsFromWindow();
+  try {
+    saveSettingsLocal();
+  } catch (e) {
+    // A refused write (a full quota, say, with a large logo): the previous
+    // record stays in effect, as the next start would read it, and the window
+    // stays open with the user's values.
+    appSettings = previous;
+    alert('خطا در ذخیره تنظیمات: ' + e.message);
+    return;
+  }
+  updateCurrencyUI();
+  closeSettingsModal();
+  apply();
+  alert('تنظیمات ذخیره شد. واحد قیمت: ' + currencyLabel() + ' | قالب: ' + outputThemeName(appSettings.theme));
+}
+
+settingsField('sColor').addEventListener('input', renderThemePreview);
+settingsField('sColor').addEventListener('change', renderThemePreview);
+settingsField('sTheme').addEventListener('change', renderThemePreview);
+
+// Nothing is stored until the window is saved; a file that cannot be decoded
+// leaves the image as it was.
+settingsField('sLogo').addEventListener('change', async (event) => {
+  const file = event.target.files && event.target.files[0];
+  if (!file) return;
+  const pick = ++settingsLogoPick;
+  try {
+    const dataUrl = await compressImage(file, 500, 0.85);
+    if (pick === settingsLogoPick) showSettingsLogo(dataUrl);
+  } catch (e) {
+    // left as it was
+  }
+});

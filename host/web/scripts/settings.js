@@ -2,7 +2,7 @@
 // the chosen unit only changes how they are shown and typed.
 
 const SETTINGS_KEY = 'tovrelin_settings_v1';
-const DEFAULT_COLOR = '#155e75';
+const SETTINGS_DEFAULT_COLOR = '#155e75';
 
 const DEFAULT_SETTINGS = Object.freeze({
   storeName: '',
@@ -12,7 +12,7 @@ const DEFAULT_SETTINGS = Object.freeze({
   whatsapp: '',
   instagram: '',
   channel: '',
-  color: DEFAULT_COLOR,
+  color: SETTINGS_DEFAULT_COLOR,
   logoData: '',
   priceMode: 'sale-discount',
   theme: 'classic',
@@ -38,19 +38,19 @@ function loadSettings() {
 
 function saveSettingsLocal() {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(appSettings));
-  document.documentElement.style.setProperty('--p', appSettings.color || DEFAULT_COLOR);
+  document.documentElement.style.setProperty('--p', appSettings.color || SETTINGS_DEFAULT_COLOR);
 }
 
-function isToman() {
+function settingsIsToman() {
   return appSettings.currency === 'toman';
 }
 
 function currencyLabel() {
-  return isToman() ? 'تومان' : 'ریال';
+  return settingsIsToman() ? 'تومان' : 'ریال';
 }
 
 function unitFactor() {
-  return isToman() ? 10 : 1;
+  return settingsIsToman() ? 10 : 1;
 }
 
 function displayMoney(v) {

@@ -1,18 +1,18 @@
 // Start-up: wires the page before any data arrives, then loads the data.
 
-function wireAdText() {
+function startupWireAdText() {
   const box = document.getElementById('adText');
   box.value = localStorage.getItem(AD_TEXT_KEY) || '';
   box.addEventListener('input', () => localStorage.setItem(AD_TEXT_KEY, box.value));
 }
 
-function wireListControls() {
+function startupWireListControls() {
   document.getElementById('q').addEventListener('input', apply);
   for (const id of ['cat', 'st', 'sortBy']) document.getElementById(id).addEventListener('change', apply);
 }
 
 // A click on a window's dark backdrop (not on its card) closes it.
-function wireModalBackdrops() {
+function startupWireModalBackdrops() {
   const closers = { productModal: 'closeModal', categoryModal: 'closeCategoryModal', settingsModal: 'closeSettingsModal' };
   for (const [id, closer] of Object.entries(closers)) {
     const modal = document.getElementById(id);
@@ -24,7 +24,7 @@ function wireModalBackdrops() {
 }
 
 // Without this the browser may evict the whole price list under disk pressure.
-function askPersistentStorage() {
+function startupAskPersistentStorage() {
   try {
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   } catch (e) { /* not offered: nothing to do */ }
@@ -41,7 +41,7 @@ async function load() {
       products = products.filter((p) => !p._placeholder);
       await saveAll(products);
     }
-    saveCategories(savedCategories().concat(products.map(productCategory)));
+    saveCategories(savedCategories().concat(products.map(storageProductCategory)));
     showLastChange();
     fillCats();
     apply();
@@ -54,10 +54,10 @@ async function load() {
   }
 }
 
-wireAdText();
-wireListControls();
-wireModalBackdrops();
+startupWireAdText();
+startupWireListControls();
+startupWireModalBackdrops();
 loadSettings();
 saveSettingsLocal();
-askPersistentStorage();
+startupAskPersistentStorage();
 load();

@@ -1,9 +1,9 @@
 // Page data: the in-memory product list, the IndexedDB store behind it, the
 // category list in localStorage, and the small text helpers every view uses.
 
-const DB_NAME = 'tovrelin_v150';
-const DB_VERSION = 1;
-const STORE = 'products';
+const STORAGE_DB_NAME = 'tovrelin_v150';
+const STORAGE_DB_VERSION = 1;
+const STORAGE_STORE = 'products';
 const CATEGORY_KEY = 'tovrelin_categories_v151';
 const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
 const NO_CATEGORY = 'بدون دسته‌بندی';
@@ -18,14 +18,14 @@ function openDB() {
   return new Promise((resolve, reject) => {
     let req;
     try {
-      req = indexedDB.open(DB_NAME, DB_VERSION);
+      req = indexedDB.open(STORAGE_DB_NAME, STORAGE_DB_VERSION);
     } catch (e) {
       reject(e);
       return;
     }
     req.onupgradeneeded = () => {
       const db = req.result;
-      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
+      if (!db.objectStoreNames.contains(STORAGE_STORE)) db.createObjectStore(STORAGE_STORE, { keyPath: 'id' });
     };
     req.onsuccess = () => resolve(req.result);
     req.onerror = () => reject(req.error);
@@ -34,12 +34,12 @@ function openDB() {
 
 // Runs fill(store) in one transaction; resolves with result() once the
 // transaction has completed, rejects with the first error.
-async function inTransaction(mode, fill, result = () => undefined) {
+async function storageTransaction(mode, fill, result = () => undefined) {
   const db = await openDB();
   return new Promise((resolve, reject) => {
     let tx;
     try {
-      tx = db.transaction(STORE, mode);
+      tx = db.transaction(STORAGE_STORE, mode);
     } catch (e) {
       db.close();
       reject(e);
@@ -50,7 +50,7 @@ async function inTransaction(mode, fill, result = () => undefined) {
     tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
     tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
     try {
-      fill(tx.objectStore(STORE));
+      fill(tx.objectStore(STORAGE_STORE));
     } catch (e) {
       // A record the store refuses (no valid key, not cloneable) aborts the
       // whole transaction, so the previous content stays.
@@ -62,54 +62,54 @@ async function inTransaction(mode, fill, result = () => undefined) {
 
 function readAll() {
   let req;
-  return inTransaction('readonly', (store) => { req = store.getAll(); }, () => req.result || []);
+  return storageTransaction('readonly', (store) => { req = store.getAll(); }, () => req.result || []);
 }
 
 function saveAll(arr) {
-  return inTransaction('readwrite', (store) => {
+  return storageTransaction('readwrite', (store) => {
     store.clear();
     for (const p of arr) store.put(p);
   });
 }
 
 function saveOne(p) {
-  return inTransaction('readwrite', (store) => { store.put(p); });
+  return storageTransaction('readwrite', (store) => { store.put(p); });
 }
 
 function deleteOne(id) {
-  return inTransaction('readwrite', (store) => { store.delete(id); });
+  return storageTransaction('readwrite', (store) => { store.delete(id); });
 }
 
-function cleanNames(list) {
+function storageCleanNames(list) {
   return list.map((c) => String(c).trim()).filter((c) => c !== '');
 }
 
 function savedCategories() {
   try {
     const parsed = JSON.parse(localStorage.getItem(CATEGORY_KEY) || '[]');
-    return Array.isArray(parsed) ? cleanNames(parsed) : [];
+    return Array.isArray(parsed) ? storageCleanNames(parsed) : [];
   } catch (e) {
     return [];
   }
 }
 
 function saveCategories(a) {
-  localStorage.setItem(CATEGORY_KEY, JSON.stringify([...new Set(cleanNames(a))]));
+  localStorage.setItem(CATEGORY_KEY, JSON.stringify([...new Set(storageCleanNames(a))]));
 }
 
-const faCollator = new Intl.Collator('fa');
+const storageFaCollator = new Intl.Collator('fa');
 
-function productCategory(p) {
+function storageProductCategory(p) {
   return p.category == null ? '' : String(p.category).trim();
 }
 
 function categories() {
   const all = new Set(savedCategories());
   for (const p of products) {
-    const c = productCategory(p);
+    const c = storageProductCategory(p);
     if (c) all.add(c);
   }
-  return [...all].sort(faCollator.compare);
+  return [...all].sort(storageFaCollator.compare);
 }
 
 // The name a product is shown, counted and published under.
@@ -118,18 +118,18 @@ function groupLabel(p) {
   return c === '' ? NO_CATEGORY : c;
 }
 
-const ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+const STORAGE_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
 function esc(s) {
   if (s == null) return '';
-  return String(s).replace(/[&<>"']/g, (ch) => ESC_MAP[ch]);
+  return String(s).replace(/[&<>"']/g, (ch) => STORAGE_ESC_MAP[ch]);
 }
 
-const faNumber = new Intl.NumberFormat('fa-IR');
+const storageFaNumber = new Intl.NumberFormat('fa-IR');
 
 function fmt(n) {
-  if (n == null || n === '' || n === 0) return faNumber.format(0);
-  return faNumber.format(Number(n));
+  if (n == null || n === '' || n === 0) return storageFaNumber.format(0);
+  return storageFaNumber.format(Number(n));
 }
 
 function nextId() {

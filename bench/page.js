@@ -1,0 +1,192 @@
+#!/usr/bin/env node
+// Page benchmark: start-up to a drawn list, one search keystroke to a painted
+// table, and a sort change, on generated products with and without pictures.
+// Prints medians; it never fails on time.
+//   node bench/page.js [runs]
+'use strict';
+
+const { startHost, launchBrowser } = require('../tests/web/harness');
+
+const RUNS = Number(process.argv[2]) || 5;
+const SCENARIOS = [
+  { label: '1,000 products, no pictures', count: 1000, pictures: false },
+  { label: '10,000 products, no pictures', count: 10000, pictures: false },
+  { label: '2,000 products with pictures', count: 2000, pictures: true },
+];
+
+// Records the moment start-up finishes and the first frame after it.
+const READY_PROBE = () => {
+  let ready = false;
+  Object.defineProperty(window, '__tovrelinReady', {
+    configurable: true,
+    get: () => ready,
+    set: (v) => {
+      ready = v;
+      window.__benchReadyAt = performance.now();
+      requestAnimationFrame(() => setTimeout(() => { window.__benchPaintedAt = performance.now(); }, 0));
+    },
+  });
+};
+
+// Fills the store with `count` products in 12 categories; with pictures, every
+// product gets the same real JPEG (noise, so it stays about 50 KB).
+async function seed(page, count, pictures) {
+  return page.evaluate(async ({ count, pictures }) => {
+    let imageData = '';
+    if (pictures) {
+      const c = document.createElement('canvas');
+      c.width = 320; c.height = 320;
+      const g = c.getContext('2d');
+      const img = g.createImageData(320, 320);
+      let x = 12345;
+      for (let i = 0; i < img.data.length; i += 4) {
+        x = (x * 1103515245 + 12345) & 0x7fffffff;
+        img.data[i] = x & 255; img.data[i + 1] = (x >> 8) & 255; img.data[i + 2] = (x >> 16) & 255; img.data[i + 3] = 255;
+      }
+      g.putImageData(img, 0, 0);
+      imageData = c.toDataURL('image/jpeg', 0.5);
+    }
+    const cats = ['موبایل', 'لپ‌تاپ', 'لوازم جانبی', 'صوتی', 'تصویری', 'خانگی', 'آشپزخانه', 'ابزار', 'اداری', 'بازی', 'ورزشی', 'سلامت'];
+    const words = ['سامسونگ', 'شیائومی', 'اپل', 'هوآوی', 'نوکیا', 'سونی', 'ال‌جی', 'ایسوس', 'لنوو', 'دل'];
+    const products = [];
+    for (let i = 1; i <= count; i++) {
+      products.push({
+        id: i, imageName: pictures ? 'p.jpg' : '', imageData, sku: 'SKU-' + i,
+        name: words[i % words.length] + ' مدل ' + (i * 7919 % 100000), description: 'توضیح کوتاه کالای شماره ' + i,
+        category: cats[i % cats.length], price: (i * 7919 % 1000) * 10000, discountPrice: 0, status: i % 5 ? 'موجود' : 'ناموجود',
+        stock: i % 5 ? 1 : 0, url: i % 3 ? 'example.com/p/' + i : '', purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0,
+        previousPrice: 0, updatedAt: new Date(Date.UTC(2024, 0, 1) + i * 60000).toISOString(), isNew: false,
+      });
+    }
+    await saveAll(products);
+    return imageData.length;
+  }, { count, pictures });
+}
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+// Main-thread CPU time (seconds) the page has used so far; on this shared
+// machine it says more than wall time when other work competes for the cores.
+async function cpuSeconds(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+// Runs `step` and returns its wall time (as the step measures it) and the
+// page's main-thread CPU time meanwhile, both in ms.
+async function measured(cdp, step) {
+  const before = await cpuSeconds(cdp);
+  const ms = await step();
+  return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
+}
+
+// Time from the key event to the first frame after the list was redrawn.
+async function keystroke(page, key) {
+  await page.evaluate(() => {
+    const q = document.getElementById('q');
+    window.__benchKey = new Promise((resolve) => {
+      q.addEventListener('keydown', (ev) => {
+        const t0 = ev.timeStamp;
+        q.addEventListener('input', () => {
+          requestAnimationFrame(() => setTimeout(() => resolve({ ms: performance.now() - t0, rows: filtered.length }), 0));
+        }, { once: true });
+      }, { once: true });
+    });
+  });
+  await page.keyboard.press(key);
+  return page.evaluate(() => window.__benchKey);
+}
+
+async function sortChange(page, mode) {
+  return page.evaluate((mode) => new Promise((resolve) => {
+    const select = document.getElementById('sortBy');
+    const t0 = performance.now();
+    select.value = mode;
+    select.dispatchEvent(new Event('change'));
+    requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
+  }), mode);
+}
+
+async function runScenario(browser, appUrl, { label, count, pictures }) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  await context.addInitScript(READY_PROBE);
+  const page = await context.newPage();
+  await page.goto(appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  const pictureBytes = await seed(page, count, pictures);
+
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+
+  const startup = [];
+  for (let i = 0; i < RUNS; i++) {
+    await page.reload();
+    await page.waitForFunction(() => window.__benchPaintedAt !== undefined, null, { timeout: 300000 });
+    startup.push({ ms: await page.evaluate(() => window.__benchPaintedAt), cpu: (await cpuSeconds(cdp)) * 1000 });
+    if (await page.evaluate(() => filtered.length) !== count) throw new Error('list not drawn whole');
+  }
+
+  await page.click('#q');
+  // Every SKU holds "s" once lower-cased, so that keystroke keeps the whole
+  // list; Backspace then brings the whole list back too.
+  const whole = [];
+  for (let i = 0; i < RUNS; i++) {
+    whole.push(await measured(cdp, async () => (await keystroke(page, 's')).ms));
+    whole.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
+  }
+  // Narrowing and widening: with "مدل " in the box, the key "7" keeps about
+  // a tenth of the list; Backspace brings the rest back.
+  const setSearch = (text) => page.evaluate((text) => {
+    const q = document.getElementById('q');
+    q.value = text;
+    q.dispatchEvent(new Event('input'));
+  }, text);
+  await setSearch('مدل ');
+  const narrow = [];
+  const widen = [];
+  let narrowRows = 0;
+  for (let i = 0; i < RUNS; i++) {
+    narrow.push(await measured(cdp, async () => {
+      const r = await keystroke(page, '7');
+      narrowRows = r.rows;
+      return r.ms;
+    }));
+    widen.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
+  }
+  await setSearch('');
+
+  const sorts = [];
+  for (let i = 0; i < RUNS; i++) {
+    sorts.push(await measured(cdp, () => sortChange(page, 'name')));
+    sorts.push(await measured(cdp, () => sortChange(page, 'category')));
+  }
+  await context.close();
+
+  const f = (runs) => `${median(runs.map((r) => r.ms)).toFixed(0).padStart(6)} ms  (main-thread CPU ${median(runs.map((r) => r.cpu)).toFixed(0)} ms)`;
+  console.log(`${label}${pictures ? ` (picture data URL ${(pictureBytes / 1024).toFixed(0)} KB)` : ''}`);
+  console.log(`  start-up to drawn list           ${f(startup)}`);
+  console.log(`  keystroke, whole list stays      ${f(whole)}  ${count} rows`);
+  console.log(`  keystroke, narrowing search      ${f(narrow)}  ${narrowRows} rows`);
+  console.log(`  keystroke, widening (Backspace)  ${f(widen)}  ${count} rows`);
+  console.log(`  sort change (name / category)    ${f(sorts)}`);
+}
+
+async function main() {
+  const host = await startHost();
+  const browser = await launchBrowser();
+  try {
+    const os = require('node:os');
+    console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
+    for (const scenario of SCENARIOS) await runScenario(browser, host.url + 'app', scenario);
+  } finally {
+    await browser.close();
+    host.proc.removeAllListeners('exit');
+    host.proc.kill();
+  }
+}
+
+main().catch((e) => { console.error(e); process.exitCode = 1; });

@@ -1,0 +1,372 @@
+// The product list: search, filters, sort orders with their header rows,
+// links, pictures, inline description editing and the ad text.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { usePage } = require('./harness');
+const { openSeeded, reloadReady, seedStorage, storedProducts } = require('./list-helpers');
+
+const env = usePage();
+
+const AVAILABLE = 'موجود';
+const UNAVAILABLE = 'ناموجود';
+const NO_CATEGORY = 'بدون دسته‌بندی';
+
+// What the table shows, one string per row: "# label (count)" for a
+// category header, the product's name for a product row.
+function tableRows(page) {
+  return page.$$eval('#rows tr', (trs) => trs.map((tr) => (tr.classList.contains('category-row')
+    ? '# ' + tr.textContent
+    : (tr.querySelector('.name') || tr).textContent)));
+}
+
+function counters(page) {
+  return page.$$eval('#count, #categoryCount, #available, #unavailable', (els) => els.map((e) => e.textContent));
+}
+
+const SHOP = [
+  { id: 1, name: 'Galaxy A15', sku: 'SM-A15', category: 'موبایل', description: 'رنگ مشکی', price: 500, status: AVAILABLE },
+  { id: 2, name: 'هدفون', sku: 'H-1', category: 'لوازم جانبی', description: 'بلوتوث', price: 300, status: UNAVAILABLE },
+  { id: 3, name: 'Note 13', sku: 'XI-13', category: 'موبایل', description: 'Redmi', price: 300, status: AVAILABLE },
+  { id: 4, name: 'کابل', sku: 'C-1', description: 'Samsung fast', price: 100, status: AVAILABLE },
+  { id: 5, name: 'Adapter', sku: 'AD', category: 'لوازم جانبی', price: 300, status: 'چیز دیگر' },
+];
+
+test('search: case, blanks and words across fields; empty result', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  const before = await page.textContent('#updated');
+  const cases = [
+    ['', ['کابل', 'هدفون', 'Adapter', 'Galaxy A15', 'Note 13']], // Persian collation: Persian script first
+    ['SAMSUNG', ['کابل']],                 // description, any case
+    ['  sm-a15  ', ['Galaxy A15']],        // SKU, blanks around
+    ['a15 sm', ['Galaxy A15']],            // end of name + start of SKU
+    ['13 xi-13 موبایل redmi', ['Note 13']], // all four fields in order
+    ['جانبی', ['هدفون', 'Adapter']],        // category
+    ['no such thing', []],
+  ];
+  for (const [q, names] of cases) {
+    await page.fill('#q', q);
+    const shown = (await tableRows(page)).filter((r) => !r.startsWith('# '));
+    assert.deepEqual(shown, names.length ? names : ['کالایی یافت نشد.'], `search ${JSON.stringify(q)}`);
+  }
+  assert.deepEqual(await counters(page), ['۰', '۰', '۰', '۰']);
+  assert.equal(await page.textContent('#updated'), before, 'an empty result leaves the last change alone');
+  await context.close();
+});
+
+test('filters and counters describe the visible list only', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  assert.deepEqual(await counters(page), ['۵', '۳', '۳', '۲']);
+  const options = await page.$$eval('#cat option', (os) => os.map((o) => [o.value, o.textContent]));
+  assert.deepEqual(options, [['', 'همه دسته‌ها'], ['لوازم جانبی', 'لوازم جانبی'], ['موبایل', 'موبایل']],
+    'only real categories can be picked');
+  const cases = [
+    [{ cat: 'موبایل' }, ['# موبایل (۲ کالا)', 'Galaxy A15', 'Note 13'], ['۲', '۱', '۲', '۰']],
+    [{ st: UNAVAILABLE }, ['# لوازم جانبی (۱ کالا)', 'هدفون'], ['۱', '۱', '۰', '۱']],
+    [{ st: AVAILABLE }, [`# ${NO_CATEGORY} (۱ کالا)`, 'کابل', '# موبایل (۲ کالا)', 'Galaxy A15', 'Note 13'], ['۳', '۲', '۳', '۰']],
+    [{ cat: 'لوازم جانبی', st: AVAILABLE }, ['کالایی یافت نشد.'], ['۰', '۰', '۰', '۰']],
+  ];
+  for (const [choice, rows, counts] of cases) {
+    await page.selectOption('#cat', choice.cat || '');
+    await page.selectOption('#st', choice.st || '');
+    assert.deepEqual(await tableRows(page), rows, JSON.stringify(choice));
+    assert.deepEqual(await counters(page), counts, JSON.stringify(choice));
+  }
+  await context.close();
+});
+
+test('sort orders are stable and each run of a category gets its header with the full count', async () => {
+  const products = [
+    ...SHOP,
+    { id: 6, name: 'Bumper', category: 'موبایل', price: 300, status: AVAILABLE, updatedAt: '2024-05-01T10:00:00.000Z' },
+    { id: 7, name: 'Cable B', category: 'لوازم جانبی', price: 0, status: AVAILABLE, updatedAt: '2024-06-01T10:00:00.000Z' },
+    { id: 8, name: 'Dock', category: 'موبایل', status: AVAILABLE },
+  ];
+  products[1] = { ...products[1], updatedAt: '2024-05-02T10:00:00.000Z' };
+  const { context, page } = await openSeeded(env, { products });
+  const M = '# موبایل (۴ کالا)';
+  const L = '# لوازم جانبی (۳ کالا)';
+  const N = `# ${NO_CATEGORY} (۱ کالا)`;
+  const cases = [
+    ['category', [N, 'کابل', L, 'هدفون', 'Adapter', 'Cable B', M, 'Bumper', 'Dock', 'Galaxy A15', 'Note 13']],
+    ['name', [N, 'کابل', L, 'هدفون', 'Adapter', M, 'Bumper', L, 'Cable B', M, 'Dock', 'Galaxy A15', 'Note 13']],
+    // equal prices keep product-list order (2, 3, 5, 6) both ways; absent price is 0
+    ['priceAsc', [L, 'Cable B', M, 'Dock', N, 'کابل', L, 'هدفون', M, 'Note 13', L, 'Adapter', M, 'Bumper', 'Galaxy A15']],
+    ['priceDesc', [M, 'Galaxy A15', L, 'هدفون', M, 'Note 13', L, 'Adapter', M, 'Bumper', N, 'کابل', L, 'Cable B', M, 'Dock']],
+    // never-changed products last, in product-list order
+    ['updated', [L, 'Cable B', 'هدفون', M, 'Bumper', 'Galaxy A15', 'Note 13', N, 'کابل', L, 'Adapter', M, 'Dock']],
+  ];
+  for (const [mode, rows] of cases) {
+    await page.selectOption('#sortBy', mode);
+    assert.deepEqual(await tableRows(page), rows, mode);
+  }
+  // the chosen order holds while typing
+  await page.fill('#q', 'a');
+  const L2 = '# لوازم جانبی (۲ کالا)';
+  assert.deepEqual(await tableRows(page), [L2, 'Cable B', '# موبایل (۱ کالا)', 'Galaxy A15', N, 'کابل', L2, 'Adapter']);
+  const numbers = await page.$$eval('#rows tr.product-row td.num', (tds) => tds.map((td) => td.textContent));
+  assert.deepEqual(numbers, ['1', '2', '3', '4'], 'row numbers run over the whole list');
+  await context.close();
+});
+
+test('links are always http(s), on the name and the picture; the stored url stays as typed', async () => {
+  const cases = [
+    ['shop.example/a?b=1&c=2', 'https://shop.example/a?b=1&c=2'],
+    ['//cdn.example/x.jpg', 'https://cdn.example/x.jpg'],
+    ['HTTPS://Shop.Example/A', 'HTTPS://Shop.Example/A'],
+    ['http://plain.example', 'http://plain.example'],
+    ['  javascript:alert(1)  ', 'https://javascript:alert(1)'],
+    ['ftp://files.example', 'https://ftp://files.example'],
+    ['   ', null],
+    [undefined, null],
+  ];
+  const products = cases.map(([url], i) => ({ id: i + 1, name: 'p' + i, category: 'c', url, status: AVAILABLE,
+    imageData: i === 0 ? 'data:image/gif;base64,R0lGODlhAQABAAAAACw=' : '' }));
+  const { context, page } = await openSeeded(env, { products });
+  const shown = await page.$$eval('#rows tr.product-row', (trs) => trs.map((tr) => {
+    const a = tr.querySelector('td.name a');
+    const pic = tr.querySelector('td.pic a');
+    return { href: a && a.getAttribute('href'), cls: a && a.className, target: a && a.target,
+      pic: pic && pic.getAttribute('href'), picClass: pic && pic.getAttribute('class') };
+  }));
+  cases.forEach(([url, href], i) => {
+    assert.equal(shown[i].href, href, `url ${JSON.stringify(url)}`);
+    assert.equal(shown[i].pic, href, `picture link for ${JSON.stringify(url)}`);
+    if (href) assert.deepEqual([shown[i].cls, shown[i].target, shown[i].picClass], ['product-link', '_blank', null]);
+  });
+  const stored = await storedProducts(page);
+  assert.deepEqual(stored.map((p) => p.url), cases.map(([url]) => url));
+  await context.close();
+});
+
+test('pictures show through one object URL each, renewed when the picture changes', async () => {
+  const { context, page } = await openSeeded(env, {
+    products: [{ id: 1, name: 'pic', category: 'c', status: AVAILABLE }, { id: 2, name: 'none', category: 'c', status: AVAILABLE }],
+  });
+  const result = await page.evaluate(async () => {
+    const picture = (colour) => {
+      const c = document.createElement('canvas');
+      c.width = 40; c.height = 20;
+      const g = c.getContext('2d');
+      g.fillStyle = colour;
+      g.fillRect(0, 0, 40, 20);
+      return c.toDataURL('image/jpeg', 0.9);
+    };
+    const thumb = () => document.querySelector('#rows img.thumb');
+    const loaded = async () => {
+      while (!thumb().getAttribute('src')) await new Promise(requestAnimationFrame);
+      await thumb().decode();
+      return thumb();
+    };
+    products[0].imageData = picture('red');
+    apply();
+    const first = await loaded();
+    const firstUrl = first.src;
+    apply();                                  // unchanged picture: same URL
+    const sameUrl = (await loaded()).src;
+    products[0].imageData = picture('blue');
+    apply();
+    const second = await loaded();
+    const oldStillFetches = await fetch(firstUrl).then(() => true, () => false);
+    releasePicture(1);
+    const releasedFetches = await fetch(second.src).then(() => true, () => false);
+    return {
+      firstUrl, sameUrl, size: [first.naturalWidth, first.naturalHeight], alt: first.alt,
+      secondUrl: second.src, oldStillFetches, releasedFetches,
+      placeholders: [...document.querySelectorAll('#rows .placeholder')].map((d) => d.textContent),
+    };
+  });
+  assert.match(result.firstUrl, /^blob:/);
+  assert.equal(result.sameUrl, result.firstUrl);
+  assert.deepEqual(result.size, [40, 20]);
+  assert.equal(result.alt, 'pic');
+  assert.notEqual(result.secondUrl, result.firstUrl);
+  assert.equal(result.oldStillFetches, false, 'the replaced picture was released');
+  assert.equal(result.releasedFetches, false);
+  assert.deepEqual(result.placeholders, ['بدون عکس']);
+  await context.close();
+});
+
+test('thumbnails far down a long list get their picture when scrolled into view', async () => {
+  const { context, page } = await openSeeded(env, {
+    products: Array.from({ length: 120 }, (_, i) => ({ id: i + 1, name: 'p' + (1000 + i), category: 'c', status: AVAILABLE,
+      imageData: 'data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==' })),
+  });
+  const last = page.locator('#rows tr.product-row img.thumb').last();
+  assert.equal(await last.getAttribute('src'), null, 'not made before it is needed');
+  await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#rows img.thumb')].pop().getAttribute('src'));
+  assert.match(await last.getAttribute('src'), /^blob:/);
+  assert.equal(await last.evaluate((img) => img.decode().then(() => img.naturalWidth)), 1);
+  await context.close();
+});
+
+test('a refresh shows changes made in memory, also to rows drawn before', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  const rows = await page.evaluate((unavailable) => {
+    const p = products.find((x) => x.id === 3);
+    Object.assign(p, { name: 'Note 14', status: unavailable, price: 1234, description: 'new', url: 'n.example', sku: 'N14' });
+    apply();
+    const tr = [...document.querySelectorAll('#rows tr.product-row')].find((r) => r.textContent.includes('N14'));
+    return { name: tr.querySelector('.name').textContent, href: tr.querySelector('.name a').href,
+      price: tr.querySelector('.price').textContent, badge: tr.querySelector('.badge').className,
+      desc: tr.querySelector('textarea').value };
+  }, UNAVAILABLE);
+  assert.deepEqual(rows, { name: 'Note 14', href: 'https://n.example/', price: '۱٬۲۳۴', badge: 'badge no', desc: 'new' });
+  await context.close();
+});
+
+// Polls the store from outside the page (the page's own timers may be faked).
+async function waitForStored(page, check) {
+  for (let i = 0; i < 100; i++) {
+    const stored = await storedProducts(page);
+    if (check(stored)) return stored;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('store never reached the expected state');
+}
+
+test('description edits save 450 ms after the last key, per product, and survive a reload', async () => {
+  const { context, page } = await env.open();
+  await seedStorage(page, { products: SHOP });
+  await page.clock.install();
+  await reloadReady(page);
+  await page.clock.pauseAt(Date.now() + 60000); // from here on, time moves only by runFor
+  await page.evaluate(() => { document.getElementById('updated').textContent = 'before'; });
+  const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const described = (stored, id) => stored.find((p) => p.id === id).description;
+
+  await box(1).fill('  first line\nsecond  ');
+  await page.clock.runFor(300);
+  await box(2).fill('other box');
+  await page.selectOption('#cat', 'موبایل'); // a refresh while both saves are pending
+  await page.clock.runFor(149);
+  assert.equal(await page.evaluate(() => products.find((p) => p.id === 1).description), '  first line\nsecond  ',
+    'memory takes the text at once, untrimmed');
+  assert.equal(described(await storedProducts(page), 1), 'رنگ مشکی', 'nothing written before 450 ms');
+  await page.clock.runFor(2);
+  let stored = await waitForStored(page, (s) => described(s, 1) === '  first line\nsecond  ');
+  assert.equal(described(stored, 2), 'بلوتوث', 'the other box has its own timer');
+  await page.clock.runFor(300);
+  stored = await waitForStored(page, (s) => described(s, 2) === 'other box');
+  for (const id of [1, 2]) assert.match(stored.find((p) => p.id === id).updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.equal(stored.find((p) => p.id === 3).updatedAt, undefined);
+  assert.notEqual(await page.textContent('#updated'), 'before');
+
+  // the saved mark shows for 900 ms on the box that was typed in
+  const marked = () => box(3).evaluate((el) => el.classList.contains('saved'));
+  await box(3).fill('x');
+  await page.clock.runFor(451);
+  await waitForStored(page, (s) => described(s, 3) === 'x');
+  assert.equal(await marked(), true);
+  await page.clock.runFor(901);
+  assert.equal(await marked(), false);
+
+  await reloadReady(page);
+  assert.equal(await box(1).inputValue(), '  first line\nsecond  ');
+  assert.equal(await box(2).inputValue(), 'other box');
+  await context.close();
+});
+
+test('a pending description save never brings back a removed product or writes into a replaced list', async () => {
+  const { context, page } = await env.open();
+  await seedStorage(page, { products: SHOP });
+  await page.clock.install();
+  await reloadReady(page);
+  await page.clock.pauseAt(Date.now() + 60000); // saves stay pending until runFor
+  const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const letTimersFire = async () => {
+    await page.clock.runFor(1000);
+    await new Promise((resolve) => setTimeout(resolve, 300)); // room for a wrongful write to land
+  };
+  // removal without cancelling, removal with cancelling, restore, clearing
+  await box(1).fill('typed before removal');
+  await box(2).fill('typed before removal too');
+  await page.evaluate(async () => {
+    products = products.filter((p) => p.id !== 1 && p.id !== 2);
+    cancelDescriptionSave(2);
+    await deleteOne(1);
+    await deleteOne(2);
+    apply();
+  });
+  await letTimersFire();
+  assert.deepEqual((await storedProducts(page)).map((p) => p.id), [3, 4, 5]);
+
+  await box(3).fill('typed before restore');
+  await page.evaluate(async () => {
+    cancelAllDescriptionSaves();
+    products = [{ id: 3, name: 'restored', category: 'x', status: 'موجود' }];
+    await saveAll(products);
+    apply();
+  });
+  await letTimersFire();
+  assert.deepEqual(await storedProducts(page), [{ id: 3, name: 'restored', category: 'x', status: AVAILABLE }]);
+
+  await box(3).fill('typed before clearing');
+  await page.evaluate(async () => { products = []; await saveAll(products); apply(); });
+  await letTimersFire();
+  assert.deepEqual(await storedProducts(page), [], 'even without cancelling, the replaced list stays as written');
+  await context.close();
+});
+
+test('a failed description save alerts with the message and keeps the text', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  await page.evaluate(() => { saveOne = () => Promise.reject(new Error('disk full')); });
+  const dialog = page.waitForEvent('dialog');
+  await page.locator('#rows textarea[data-id="4"]').fill('kept');
+  const d = await dialog;
+  assert.equal(d.message(), 'خطا در ذخیره توضیحات: disk full');
+  await d.accept();
+  assert.equal(await page.evaluate(() => products.find((p) => p.id === 4).description), 'kept');
+  await context.close();
+});
+
+test('the ad text is stored at every keystroke and comes back; list choices start afresh', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  await page.type('#adText', 'تخفیف ویژه');
+  assert.equal(await page.evaluate(() => localStorage.getItem('tovrelin_ad_text_v1')), 'تخفیف ویژه');
+  await page.fill('#q', 'a');
+  await page.selectOption('#sortBy', 'name');
+  await page.selectOption('#st', AVAILABLE);
+  await page.check('#onlyAvailableOutput');
+  await reloadReady(page);
+  assert.equal(await page.inputValue('#adText'), 'تخفیف ویژه');
+  const choices = await page.evaluate(() => ['q', 'cat', 'st', 'sortBy'].map((id) => document.getElementById(id).value)
+    .concat(document.getElementById('onlyAvailableOutput').checked));
+  assert.deepEqual(choices, ['', '', '', 'category', false]);
+  await context.close();
+});
+
+test('toolbar and row buttons call their commands', async () => {
+  const { context, page } = await openSeeded(env, { products: SHOP });
+  const commands = [
+    ['+ محصول جدید', 'openProductModal'], ['مدیریت دسته‌ها', 'openCategoryModal'],
+    ['تنظیمات فروشگاه', 'openSettingsModal'], ['خروجی Excel', 'exportXlsx'],
+    ['کاتالوگ HTML', 'exportInteractiveHtml'], ['چاپ / PDF', 'preparePrint'],
+    ['پشتیبان اطلاعات', 'exportBackup'], ['پشتیبان کامل برنامه', 'exportSourceBackup'],
+    ['پاک کردن کلیه اطلاعات', 'clearAllData'], ['قالب ورود Excel', 'downloadExcelTemplate'],
+    ['ساخت بسته خروجی', 'exportAllPackage'],
+  ];
+  await page.evaluate((names) => {
+    window.called = [];
+    for (const name of names) window[name] = () => window.called.push(name);
+  }, commands.map(([, name]) => name));
+  for (const [text] of commands) await page.getByRole('button', { name: text, exact: true }).click();
+  assert.deepEqual(await page.evaluate(() => window.called), commands.map(([, name]) => name));
+  await page.evaluate(() => {
+    window.called = [];
+    window.edit = (id) => window.called.push(['edit', id]);
+    window.removeProduct = (id) => window.called.push(['removeProduct', id]);
+  });
+  const row = (name) => page.locator('#rows tr.product-row', { has: page.locator('td.name', { hasText: name }) });
+  await row('Note 13').getByRole('button', { name: 'ویرایش' }).click();
+  await row('هدفون').getByRole('button', { name: 'حذف' }).click();
+  assert.deepEqual(await page.evaluate(() => window.called), [['edit', 3], ['removeProduct', 2]]);
+  const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
+  assert.deepEqual(inputs, [
+    ['application/json,.json', 'بازیابی اطلاعات'],
+    ['.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'ورود از Excel'],
+  ]);
+  await context.close();
+});

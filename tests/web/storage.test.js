@@ -1,0 +1,245 @@
+// Page data and start-up: the store, placeholder records, ids, the category
+// key, the store settings record and money display, hostile stored text.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { usePage } = require('./harness');
+const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+
+const env = usePage();
+
+const AVAILABLE = 'موجود';
+const SETTINGS_KEY = 'tovrelin_settings_v1';
+const CATEGORY_KEY = 'tovrelin_categories_v151';
+const DEFAULTS = {
+  storeName: '', listNumber: 1, phone: '', website: '', whatsapp: '', instagram: '', channel: '',
+  color: '#155e75', logoData: '', priceMode: 'sale-discount', theme: 'classic', currency: 'rial',
+};
+
+function rootColour(page) {
+  return page.evaluate(() => document.documentElement.style.getPropertyValue('--p'));
+}
+
+test('a first start: empty list, zero counters, defaults stored, store created, storage kept', async () => {
+  const context = await env.browser.newContext();
+  await context.addInitScript(() => {
+    window.persistCalls = 0;
+    navigator.storage.persist = () => { window.persistCalls++; return Promise.resolve(false); };
+  });
+  const page = await context.newPage();
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+  await page.goto(env.appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
+  const counts = await page.$$eval('#count, #categoryCount, #available, #unavailable', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(counts, ['۰', '۰', '۰', '۰']);
+  assert.notEqual(await page.textContent('#updated'), '-', 'start-up sets the last change');
+  assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (ریال)');
+  const stored = await page.evaluate((key) => localStorage.getItem(key), SETTINGS_KEY);
+  assert.equal(stored, JSON.stringify(DEFAULTS), 'the full default record, keys in order');
+  assert.equal(await rootColour(page), '#155e75');
+  const db = await page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('tovrelin_v150');
+    req.onsuccess = () => {
+      const store = req.result.transaction('products').objectStore('products');
+      resolve({ version: req.result.version, keyPath: store.keyPath, autoIncrement: store.autoIncrement, indexes: store.indexNames.length });
+      req.result.close();
+    };
+  }));
+  assert.deepEqual(db, { version: 1, keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.equal(await page.evaluate(() => window.persistCalls), 1);
+  assert.deepEqual(dialogs, []);
+  await context.close();
+});
+
+test('start-up orders by id and removes placeholder records only when one is marked true', async () => {
+  const cases = [
+    { name: 'one marked true', marks: { 2: true }, kept: [1, 3] },
+    { name: 'only a true-like mark', marks: { 2: 1 }, kept: [1, 2, 3] },
+    { name: 'true-like marks go with a true one', marks: { 1: 'yes', 2: true, 3: false }, kept: [3] },
+    { name: 'no marks', marks: {}, kept: [1, 3, 2] },
+  ];
+  for (const { name, marks, kept } of cases) {
+    const ids = name === 'no marks' ? [10, 2, 1] : [3, 1, 2];
+    const products = ids.map((id) => ({ id, name: 'p' + id, category: 'c', status: AVAILABLE,
+      ...(id in marks ? { _placeholder: marks[id] } : {}) }));
+    const { context, page } = await openSeeded(env, { products });
+    const inMemory = await page.evaluate(() => products.map((p) => p.id));
+    const inStore = (await storedProducts(page)).map((p) => p.id);
+    if (name === 'no marks') {
+      assert.deepEqual(inMemory, [1, 2, 10], 'numeric id order');
+    } else {
+      assert.deepEqual(inMemory, kept, name);
+      assert.deepEqual(inStore, [...kept].sort((a, b) => a - b), name);
+    }
+    await context.close();
+  }
+});
+
+test('next id is one more than the largest numeric id', async () => {
+  const { context, page } = await openSeeded(env, {});
+  const results = await page.evaluate(() => [
+    [], [{ id: 3 }, { id: 7 }], [{ id: 3 }, { id: 7 }, { id: 8 }], [{ id: 'x' }, { id: '12' }, {}],
+  ].map((list) => { products = list; return nextId(); }));
+  assert.deepEqual(results, [1, 8, 9, 13]);
+  // removing the largest gives its id again
+  const { context: c2, page: p2 } = await openSeeded(env, {
+    products: [3, 7, 8].map((id) => ({ id, name: 'p' + id, category: 'c' })),
+  });
+  const again = await p2.evaluate(async () => {
+    products = products.filter((p) => p.id !== 8);
+    await deleteOne(8);
+    return nextId();
+  });
+  assert.equal(again, 8);
+  assert.deepEqual((await storedProducts(p2)).map((p) => p.id), [3, 7]);
+  await Promise.all([context.close(), c2.close()]);
+});
+
+test('the category key: bad content reads as empty, product categories are merged in, blanks folded', async () => {
+  const cases = [
+    ['not json', ['لپ‌تاپ', 'موبایل']],
+    ['{"a":"موبایل"}', ['لپ‌تاپ', 'موبایل']],
+    ['[" موبایل ","موبایل",""," ","صوتی",7]', ['7', 'صوتی', 'لپ‌تاپ', 'موبایل']],
+  ];
+  for (const [stored, expected] of cases) {
+    const products = [
+      { id: 1, name: 'a', category: ' موبایل ' },
+      { id: 2, name: 'b', category: 'لپ‌تاپ' },
+      { id: 3, name: 'c', category: '' },
+      { id: 4, name: 'd' },
+    ];
+    const { context, page } = await openSeeded(env, { products, local: { [CATEGORY_KEY]: stored } });
+    const options = await page.$$eval('#cat option', (os) => os.slice(1).map((o) => o.value));
+    assert.deepEqual(options, expected, stored);
+    const saved = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), CATEGORY_KEY));
+    assert.deepEqual([...saved].sort(), [...expected].sort(), `${stored}: written back without duplicates`);
+    await context.close();
+  }
+});
+
+test('with no products the category filter offers exactly the saved categories', async () => {
+  const { context, page } = await openSeeded(env, { local: { [CATEGORY_KEY]: '["ب","الف"]' } });
+  assert.deepEqual(await page.$$eval('#cat option', (os) => os.map((o) => o.textContent)), ['همه دسته‌ها', 'الف', 'ب']);
+  await context.close();
+});
+
+test('saveAll replaces the store in one transaction: a bad record leaves the old content', async () => {
+  const { context, page } = await openSeeded(env, { products: [{ id: 1, name: 'old' }] });
+  const error = await page.evaluate(() => saveAll([{ id: 2, name: 'new' }, { name: 'no key' }]).then(() => null, (e) => e.name));
+  assert.equal(error, 'DataError');
+  assert.deepEqual(await storedProducts(page), [{ id: 1, name: 'old' }]);
+  await page.evaluate(() => saveAll([{ id: 5, name: 'five' }]));
+  assert.deepEqual(await storedProducts(page), [{ id: 5, name: 'five' }]);
+  await context.close();
+});
+
+test('a database that cannot be opened: the start-up alert, then an empty usable page', async () => {
+  const context = await env.browser.newContext();
+  await context.addInitScript(() => {
+    indexedDB.open = () => { throw new DOMException('disk is gone', 'UnknownError'); };
+  });
+  const page = await context.newPage();
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+  await page.goto(env.appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  assert.deepEqual(dialogs, ['خطا در اجرای برنامه: UnknownError: disk is gone']);
+  assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
+  await page.fill('#q', 'x');
+  assert.equal(await page.textContent('#count'), '۰');
+  await context.close();
+});
+
+test('stored settings: missing keys take defaults, unknown keys stay, unreadable text gives defaults', async () => {
+  const cases = [
+    ['{"storeName":"فروشگاه","color":"#aa0000","extra":5}', { ...DEFAULTS, storeName: 'فروشگاه', color: '#aa0000', extra: 5 }, '#aa0000'],
+    ['{"color":"","currency":""}', { ...DEFAULTS, color: '', currency: '' }, '#155e75'],
+    ['{not json', DEFAULTS, '#155e75'],
+    ['[1,2]', DEFAULTS, '#155e75'],
+    ['null', DEFAULTS, '#155e75'],
+  ];
+  for (const [stored, record, colour] of cases) {
+    const { context, page } = await openSeeded(env, { local: { [SETTINGS_KEY]: stored } });
+    page.on('dialog', (d) => assert.fail('unexpected dialog ' + d.message()));
+    assert.deepEqual(await page.evaluate(() => appSettings), record, stored);
+    assert.deepEqual(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), SETTINGS_KEY)), record, `${stored}: written back`);
+    assert.equal(await rootColour(page), colour, stored);
+    assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (ریال)', stored);
+    await context.close();
+  }
+});
+
+test('money display in rial and toman; the headings follow the unit; stored amounts stay', async () => {
+  const amounts = [10, 15, 0, undefined, '', 'abc', 12345, 12500000, '250'];
+  const products = amounts.map((price, i) => ({ id: i + 1, name: 'p' + i, category: 'c', price }));
+  const { context, page } = await openSeeded(env, { products });
+  const shown = async () => {
+    const byName = await page.$$eval('#rows tr.product-row', (trs) => Object.fromEntries(
+      trs.map((tr) => [tr.querySelector('.name').textContent, tr.querySelector('.price').textContent])));
+    return amounts.map((_, i) => byName['p' + i]);
+  };
+  assert.deepEqual(await shown(), ['۱۰', '۱۵', '۰', '۰', '۰', '۰', '۱۲٬۳۴۵', '۱۲٬۵۰۰٬۰۰۰', '۲۵۰']);
+  await page.evaluate(() => {
+    const label = document.createElement('span');
+    label.setAttribute('data-currency-label', '');
+    label.id = 'unitProbe';
+    label.textContent = 'ریال';
+    document.body.append(label);
+    appSettings.currency = 'toman';
+    saveSettingsLocal();
+    apply();
+  });
+  assert.deepEqual(await shown(), ['۱', '۱٫۵', '۰', '۰', '۰', '۰', '۱٬۲۳۴٫۵', '۱٬۲۵۰٬۰۰۰', '۲۵']);
+  assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
+  assert.equal(await page.textContent('#unitProbe'), 'تومان');
+  assert.deepEqual(await page.evaluate(() => [unitFactor(), currencyLabel()]), [10, 'تومان']);
+  assert.deepEqual((await storedProducts(page)).map((p) => p.price), amounts);
+  await reloadReady(page);
+  assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)', 'the unit is kept');
+  await context.close();
+});
+
+test('hostile text in every stored field and the settings shows as typed and runs nothing', async () => {
+  const evil = `<img src=x onerror="window.pwned=1">"'&<b>`;
+  const product = {
+    id: 1, sku: evil, name: evil, description: evil, category: evil, status: evil, url: evil,
+    imageData: `x" onerror="window.pwned=2`, price: evil, imageName: evil,
+  };
+  const settings = Object.fromEntries(Object.keys(DEFAULTS).map((k) => [k, evil]));
+  const { context, page } = await openSeeded(env, {
+    products: [product, { id: 2, name: 'plain', category: 'c', status: AVAILABLE, url: `a" onclick="window.pwned=3` }],
+    local: { [SETTINGS_KEY]: JSON.stringify(settings), [CATEGORY_KEY]: JSON.stringify([evil]), tovrelin_ad_text_v1: evil },
+  });
+  await page.waitForTimeout(300);
+  const seen = await page.evaluate(() => {
+    const row = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.sku').textContent !== '');
+    return {
+      pwned: window.pwned,
+      strayImages: document.querySelectorAll('img[src="x"]').length + document.querySelectorAll('b').length
+        - document.querySelectorAll('.stats b').length,
+      sku: row.querySelector('.sku').textContent,
+      name: row.querySelector('.name').textContent,
+      alt: row.querySelector('img.thumb').alt,
+      description: row.querySelector('textarea').value,
+      badge: row.querySelector('.badge').textContent,
+      header: document.querySelector('#rows tr.category-row').firstChild.firstChild.textContent,
+      filter: [...document.querySelectorAll('#cat option')].map((o) => o.value),
+      ad: document.getElementById('adText').value,
+      links: [...document.querySelectorAll('#rows a')].map((a) => a.getAttribute('href')),
+      onclick: [...document.querySelectorAll('#rows a')].filter((a) => a.hasAttribute('onclick')).length,
+    };
+  });
+  assert.equal(seen.pwned, undefined);
+  assert.equal(seen.strayImages, 0);
+  for (const field of ['sku', 'name', 'alt', 'description', 'badge', 'ad']) assert.equal(seen[field], evil, field);
+  assert.equal(seen.header, evil + ' ');
+  assert.deepEqual(seen.filter, ['', evil, 'c']);
+  assert.ok(seen.links.every((href) => href.startsWith('https://')), seen.links.join(' | '));
+  assert.equal(seen.onclick, 0);
+  // the money display turns unreadable amounts into zero
+  assert.equal(await page.$eval('#rows tr.product-row td.price', (td) => td.textContent), '۰');
+  await context.close();
+});

@@ -1,0 +1,51 @@
+// The Windows host exe under Wine: the same page as the native build, the
+// redirect, and a second start handing over to the first.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { built, freePortRange, WinePrefix, get } = require('./wine');
+
+let wine;
+let port;
+let host;
+
+before(async () => {
+  wine = new WinePrefix();
+  await wine.boot();
+  port = await freePortRange();
+}, { timeout: 180000 });
+
+after(async () => {
+  if (wine) await wine.close();
+});
+
+const hostEnv = () => ({ TOVRELIN_PORT: String(port), TOVRELIN_NO_BROWSER: '1' });
+
+test('serves the native build\'s page at /app and redirects everything else', { timeout: 60000 }, async () => {
+  host = wine.start(built.host, [], { env: hostEnv() });
+  const address = `http://127.0.0.1:${port}/`;
+  assert.equal(await host.firstLine, address);
+
+  const page = await get(address + 'app?x=1');
+  assert.equal(page.status, 200);
+  assert.equal(page.headers.get('content-type'), 'text/html; charset=utf-8');
+  assert.equal(page.headers.get('cache-control'), 'no-store');
+  assert.ok(page.body.equals(fs.readFileSync(built.nativePage)), 'page bytes differ from build/web/index.html');
+
+  for (const p of ['', 'app/', 'favicon.ico']) {
+    const redirect = await get(address + p);
+    assert.equal(redirect.status, 302, p);
+    assert.equal(redirect.headers.get('location'), '/app', p);
+  }
+});
+
+test('a second start finds the first, points at it and exits 0', { timeout: 60000 }, async () => {
+  assert.ok(host, 'the first test started the host');
+  const second = wine.start(built.host, [], { env: hostEnv() });
+  assert.equal(await second.firstLine, `http://127.0.0.1:${port}/`);
+  assert.equal(await second.exited, 0);
+  assert.equal((await get(`http://127.0.0.1:${port}/app`)).status, 200, 'the first host still serves');
+  assert.equal(wine.processes('tovrelin-host.exe').length, 1);
+});
