@@ -155,24 +155,25 @@ test('a dismissed question changes nothing, and the same file asks again', async
 });
 
 test('the export package backup restores products and categories, not settings or ad text', async () => {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  await opened.page.evaluate(() => {
-    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ storeName: 'فروشگاه', currency: 'toman' }));
+  const opened = await openWith(RECORDS, SAVED_CATEGORIES);
+  const { page } = opened;
+  const { buf } = await downloadFrom(page, 'ساخت بسته خروجی');
+  const packageBackup = await (await JSZip.loadAsync(buf)).file('backup.json').async('nodebuffer');
+
+  // Other products, settings and ad text by the time the package comes back.
+  await page.evaluate(() => {
+    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ ...DEFAULT_SETTINGS, storeName: 'فروشگاه', currency: 'toman' }));
     localStorage.setItem(AD_TEXT_KEY, 'تبلیغ');
   });
-  await seed(opened.page, [{ id: 1, name: 'Old' }]);
-  const before = await pageState(opened.page);
-  await restoreFile(opened, {
-    version: '1.5.4', settings: { storeName: 'دیگر', currency: 'rial', color: '#000000' }, categories: ['C'],
-    products: [{ id: 2, name: 'P', category: 'C' }], adText: 'متن دیگر',
-  });
-  await opened.dialogs.until(new RegExp(RESTORED));
-  const after = await pageState(opened.page);
-  assert.deepEqual(after.db, ['P']);
-  assert.equal(after.categories, '["C"]');
+  await seed(page, [{ id: 1, name: 'Other' }], []);
+  const before = await pageState(page);
+  await chooseFile(page, 'backupInput', 'backup.json', packageBackup, 'application/json');
+  assert.deepEqual(await opened.dialogs.until(new RegExp(RESTORED)), [ask(3), RESTORED]);
+  const after = await pageState(page);
+  assert.deepEqual(await stored(page), RECORDS);
+  assert.deepEqual(JSON.parse(after.categories), ['ابزار', 'برق', 'بی‌استفاده']);
   assert.deepEqual([after.settings, after.adText, after.adBox], [before.settings, 'تبلیغ', 'تبلیغ']);
-  assert.equal(await opened.page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
+  assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
   await opened.context.close();
 });
 
