@@ -182,14 +182,26 @@ test('a failed restore write leaves list, categories and database as before', as
   const { page } = opened;
   const before = await pageState(page);
   // A description typed just before the restore is still saved afterwards.
-  await page.fill('textarea.inline-desc', 'تازه');
-  await page.evaluate(() => {
+  // Typing and choosing the file happen in one go, well within the save delay.
+  const file = JSON.stringify({ categories: ['C'], products: [{ id: 2, name: 'P', category: 'C' }] });
+  await page.evaluate((text) => {
     saveAll = () => Promise.reject(new Error('disk full'));
-  });
-  await restoreFile(opened, { categories: ['C'], products: [{ id: 2, name: 'P', category: 'C' }] });
+    const box = document.querySelector('textarea.inline-desc');
+    box.value = 'تازه';
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    const input = document.getElementById('backupInput');
+    const files = new DataTransfer();
+    files.items.add(new File([text], 'backup.json', { type: 'application/json' }));
+    input.files = files.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, file);
   assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(1), RESTORE_FAILED + 'disk full']);
   assert.deepEqual(await pageState(page), before);
-  await page.waitForFunction(async () => (await readAll())[0].description === 'تازه');
+  const end = Date.now() + 5000;
+  while ((await stored(page))[0].description !== 'تازه') {
+    assert.ok(Date.now() < end, 'the typed description is saved after the failed restore');
+    await new Promise((r) => setTimeout(r, 50));
+  }
   await opened.context.close();
 });
 
