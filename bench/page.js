@@ -14,7 +14,9 @@ const SCENARIOS = [
   { label: '2,000 products with pictures', count: 2000, pictures: true },
 ];
 
-// Records the moment start-up finishes and the first frame after it.
+// Records the moment start-up finishes, the first frame after it, and the
+// moment every row is in the document (the table drops aria-busy; rows far
+// from view are drawn in idle time after the first frame).
 const READY_PROBE = () => {
   let ready = false;
   Object.defineProperty(window, '__tovrelinReady', {
@@ -24,6 +26,16 @@ const READY_PROBE = () => {
       ready = v;
       window.__benchReadyAt = performance.now();
       requestAnimationFrame(() => setTimeout(() => { window.__benchPaintedAt = performance.now(); }, 0));
+      const table = document.getElementById('rows');
+      const check = () => {
+        if (table.hasAttribute('aria-busy')) return false;
+        window.__benchAllDrawnAt = performance.now();
+        return true;
+      };
+      if (!check()) {
+        const watch = new MutationObserver(() => { if (check()) watch.disconnect(); });
+        watch.observe(table, { attributes: true, attributeFilter: ['aria-busy'] });
+      }
     },
   });
 };
@@ -77,8 +89,10 @@ async function cpuSeconds(cdp) {
 }
 
 // Runs `step` and returns its wall time (as the step measures it) and the
-// page's main-thread CPU time meanwhile, both in ms.
+// page's main-thread CPU time meanwhile, both in ms. The idle drawing left
+// from the step before finishes first, so that each step is measured alone.
 async function measured(cdp, step) {
+  await cdp.page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
   const before = await cpuSeconds(cdp);
   const ms = await step();
   return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
@@ -120,14 +134,19 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   const pictureBytes = await seed(page, count, pictures);
 
   const cdp = await context.newCDPSession(page);
+  cdp.page = page;
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
 
   const startup = [];
+  const allDrawn = [];
   for (let i = 0; i < RUNS; i++) {
     await page.reload();
     await page.waitForFunction(() => window.__benchPaintedAt !== undefined, null, { timeout: 300000 });
     startup.push({ ms: await page.evaluate(() => window.__benchPaintedAt), cpu: (await cpuSeconds(cdp)) * 1000 });
+    await page.waitForFunction(() => window.__benchAllDrawnAt !== undefined, null, { timeout: 300000 });
+    allDrawn.push({ ms: await page.evaluate(() => window.__benchAllDrawnAt), cpu: (await cpuSeconds(cdp)) * 1000 });
     if (await page.evaluate(() => filtered.length) !== count) throw new Error('list not drawn whole');
+    if (await page.locator('#rows tr.product-row').count() !== count) throw new Error('rows missing from the table');
   }
 
   await page.click('#q');
@@ -169,6 +188,7 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   const f = (runs) => `${median(runs.map((r) => r.ms)).toFixed(0).padStart(6)} ms  (main-thread CPU ${median(runs.map((r) => r.cpu)).toFixed(0)} ms)`;
   console.log(`${label}${pictures ? ` (picture data URL ${(pictureBytes / 1024).toFixed(0)} KB)` : ''}`);
   console.log(`  start-up to drawn list           ${f(startup)}`);
+  console.log(`  start-up to every row in the DOM ${f(allDrawn)}`);
   console.log(`  keystroke, whole list stays      ${f(whole)}  ${count} rows`);
   console.log(`  keystroke, narrowing search      ${f(narrow)}  ${narrowRows} rows`);
   console.log(`  keystroke, widening (Backspace)  ${f(widen)}  ${count} rows`);

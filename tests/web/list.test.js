@@ -202,6 +202,84 @@ test('thumbnails far down a long list get their picture when scrolled into view'
   await context.close();
 });
 
+// A long list draws the rows near view at once and the rest in idle time.
+// What the table shows and what it should show, one string per row.
+const DRAWN_VS_WANTED = () => {
+  const wanted = [];
+  let last = null;
+  filtered.forEach((p, i) => {
+    const label = groupLabel(p);
+    if (label !== last) wanted.push(`# ${label} (${fmt(filtered.filter((x) => groupLabel(x) === label).length)} کالا)`);
+    last = label;
+    wanted.push(`${i + 1} ${p.sku}`);
+  });
+  const drawn = [...document.querySelectorAll('#rows tr')].map((tr) => (tr.classList.contains('category-row')
+    ? '# ' + tr.textContent
+    : tr.querySelector('.num').textContent + ' ' + tr.querySelector('.sku').textContent));
+  return { wanted, drawn };
+};
+
+const LONG_LIST = Array.from({ length: 600 }, (_, i) => ({ id: i + 1, name: 'n' + ((i * 37) % 600), sku: 'S' + (i + 1),
+  category: 'c' + (i % 6), price: (i * 7) % 50, status: AVAILABLE }));
+
+async function waitUntilDrawn(page) {
+  await page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'));
+}
+
+test('a long list ends every refresh with each row once, in order, rows in view drawn at once', async () => {
+  const { context, page } = await openSeeded(env, { products: LONG_LIST });
+  await page.addScriptTag({ content: `window.drawnVsWanted = ${DRAWN_VS_WANTED};` });
+  await waitUntilDrawn(page);
+  let { wanted, drawn } = await page.evaluate(() => drawnVsWanted());
+  assert.equal(wanted.length, 606);
+  assert.deepEqual(drawn, wanted);
+
+  // Refreshes in one go, with no idle time between them: rows move to the
+  // top chunks and back while the chunks they left still wait.
+  const early = await page.evaluate(() => {
+    const q = document.getElementById('q');
+    const sortBy = document.getElementById('sortBy');
+    const steps = [['S5', 'category'], ['', 'category'], ['1', 'name'], ['S2', 'priceDesc'], ['', 'priceDesc'], ['n1', 'priceAsc'], ['', 'category']];
+    for (const [text, mode] of steps) {
+      q.value = text;
+      sortBy.value = mode;
+      apply();
+    }
+    const { wanted, drawn } = drawnVsWanted();
+    return { busy: document.getElementById('rows').hasAttribute('aria-busy'), top: drawn.slice(0, 20), wantedTop: wanted.slice(0, 20) };
+  });
+  assert.equal(early.busy, true, 'rows far from view wait for idle time');
+  assert.deepEqual(early.top, early.wantedTop, 'the rows in view are right at once');
+  await waitUntilDrawn(page);
+  ({ wanted, drawn } = await page.evaluate(() => drawnVsWanted()));
+  assert.deepEqual(drawn, wanted);
+
+  // Scrolling to rows not drawn yet draws them before the frame shows.
+  const inView = await page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('sortBy').value = 'name';
+    apply();
+    const box = document.querySelector('.table-box');
+    box.scrollTop = box.scrollHeight / 2;
+    requestAnimationFrame(() => {
+      const view = box.getBoundingClientRect();
+      const visible = [...document.querySelectorAll('#rows tr.product-row')].filter((tr) => {
+        const r = tr.getBoundingClientRect();
+        return r.bottom > view.top && r.top < view.bottom;
+      });
+      resolve({ busy: document.getElementById('rows').hasAttribute('aria-busy'),
+        rows: visible.map((tr) => [Number(tr.querySelector('.num').textContent), tr.querySelector('.sku').textContent]),
+        wanted: visible.map((tr) => { const n = Number(tr.querySelector('.num').textContent); return [n, filtered[n - 1].sku]; }) });
+    });
+  }));
+  assert.equal(inView.busy, true);
+  assert.ok(inView.rows.length >= 3 && inView.rows[0][0] > 200, JSON.stringify(inView.rows));
+  assert.deepEqual(inView.rows, inView.wanted);
+  await waitUntilDrawn(page);
+  ({ wanted, drawn } = await page.evaluate(() => drawnVsWanted()));
+  assert.deepEqual(drawn, wanted);
+  await context.close();
+});
+
 test('a refresh shows changes made in memory, also to rows drawn before', async () => {
   const { context, page } = await openSeeded(env, { products: SHOP });
   const rows = await page.evaluate((unavailable) => {

@@ -1,0 +1,330 @@
+// Drawing the list's rows.
+//
+// The rows sit in table bodies ("chunks") of LIST_CHUNK_ROWS rows each. A
+// refresh works out what every chunk must show, draws at once the chunks in
+// or near view, and draws the others in idle moments after the frame (or
+// sooner, when scrolling brings one near). Until every chunk is drawn the
+// table carries aria-busy="true". A drawn chunk off screen also skips style,
+// layout and paint (content-visibility), so a long list costs little beyond
+// the rows in view, both at start-up and on a keystroke.
+//
+// Rows already drawn are kept per product and reused while everything they
+// show is unchanged: only new or changed rows are parsed.
+
+const LIST_CHUNK_ROWS = 25;
+const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
+const LIST_PRODUCT_ROW_HEIGHT = 80;   // size guesses for chunks not drawn yet
+const LIST_HEADER_ROW_HEIGHT = 38;
+const LIST_IDLE_SLICE_MS = 12;        // longest stretch of idle drawing, so typing stays quick
+
+const listDrawnRows = new WeakMap(); // product -> { tr, number, shown }
+let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
+// Each chunk: its body, the rows it must show (descriptors) and the rows it
+// shows now (null before its first drawing).
+let listChunks = [];
+const listChunkOfBody = new WeakMap(); // body -> chunk
+let listIdleQueued = false;
+
+function listPictureCell(p) {
+  const inner = p.imageData
+    ? `<img class="thumb" alt="${esc(p.name)}" decoding="async">`
+    : '<div class="placeholder">بدون عکس</div>';
+  return linkWrap(p, inner, '');
+}
+
+function listProductRow(p, number) {
+  const id = esc(JSON.stringify(p.id));
+  const statusClass = p.status === LIST_AVAILABLE ? 'ok' : 'no';
+  return '<tr class="product-row">' +
+    `<td class="num">${number}</td>` +
+    `<td class="pic">${listPictureCell(p)}</td>` +
+    `<td class="sku">${esc(p.sku)}</td>` +
+    `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
+    `<td class="desc"><textarea class="inline-desc" data-id="${id}" placeholder="توضیحات کالا را وارد کنید...">${esc(p.description)}</textarea></td>` +
+    `<td class="price">${displayMoney(p.price)}</td>` +
+    `<td><span class="badge ${statusClass}">${esc(p.status)}</span></td>` +
+    '<td class="actions"><button type="button" class="btn small" data-action="edit">ویرایش</button>' +
+    '<button type="button" class="btn small danger" data-action="remove">حذف</button></td>' +
+    '</tr>';
+}
+
+function listCategoryCount(count) {
+  return `(${fmt(count)} کالا)`;
+}
+
+function listCategoryRow(label, count) {
+  return `<tr class="category-row"><td colspan="8">${esc(label)} ` +
+    `<span class="cat-count">${listCategoryCount(count)}</span></td></tr>`;
+}
+
+const LIST_EMPTY_ROW = '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
+
+// Everything a product row shows: a row is redrawn when any of it changes.
+function listRowContent(p) {
+  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+}
+
+// The rows of the whole list in order, as descriptors: { p, number, shown }
+// for a product, { key, label, count } for a category heading (one per run
+// of the same category, with the category's full count), { empty: true } for
+// the "nothing found" row.
+function listWantedRows() {
+  const groupCounts = new Map();
+  for (const p of filtered) {
+    const label = groupLabel(p);
+    groupCounts.set(label, (groupCounts.get(label) || 0) + 1);
+  }
+  const rows = [];
+  const runs = new Map();
+  let lastLabel = null;
+  filtered.forEach((p, i) => {
+    const label = groupLabel(p);
+    if (label !== lastLabel) {
+      const run = (runs.get(label) || 0) + 1;
+      runs.set(label, run);
+      rows.push({ key: label + '\n' + run, label, count: groupCounts.get(label) });
+      lastLabel = label;
+    }
+    rows.push({ p, number: i + 1, shown: listRowContent(p) });
+  });
+  if (!rows.length) rows.push({ empty: true });
+  return { rows, categoryCount: groupCounts.size };
+}
+
+function listSameRow(a, b) {
+  if (a.p || b.p) return a.p === b.p && a.number === b.number && listSameContent(a.shown, b.shown);
+  return a.key === b.key && a.count === b.count && !a.empty === !b.empty;
+}
+
+function listChunkStale(chunk) {
+  const { want, shown } = chunk;
+  if (!shown || shown.length !== want.length) return true;
+  for (let i = 0; i < want.length; i++) if (!listSameRow(want[i], shown[i])) return true;
+  return false;
+}
+
+function listGuessHeight(rows) {
+  let h = 0;
+  for (const d of rows) h += d.p ? LIST_PRODUCT_ROW_HEIGHT : LIST_HEADER_ROW_HEIGHT;
+  return h;
+}
+
+// Gives every chunk the rows it must show; chunks left over go.
+function listAssignChunks(table, rows) {
+  const needed = Math.ceil(rows.length / LIST_CHUNK_ROWS);
+  for (let k = 0; k < needed; k++) {
+    const want = rows.slice(k * LIST_CHUNK_ROWS, (k + 1) * LIST_CHUNK_ROWS);
+    let chunk = listChunks[k];
+    if (!chunk) {
+      const body = document.createElement('tbody');
+      body.className = 'chunk';
+      table.appendChild(body);
+      chunk = listChunks[k] = { body, want, shown: null, stale: true };
+      listChunkOfBody.set(body, chunk);
+    }
+    chunk.want = want;
+    chunk.stale = listChunkStale(chunk);
+    if (chunk.stale) {
+      const size = `auto ${listGuessHeight(want)}px`;
+      if (chunk.body.style.containIntrinsicSize !== size) chunk.body.style.containIntrinsicSize = size;
+      // An empty body has no size of its own: hold its place until drawn.
+      if (!chunk.shown) chunk.body.style.height = listGuessHeight(want) + 'px';
+    }
+  }
+  for (let k = needed; k < listChunks.length; k++) listChunks[k].body.remove();
+  listChunks.length = needed;
+  // Headings no longer in the list are not kept.
+  const wantedKeys = new Set(rows.filter((d) => d.key).map((d) => d.key));
+  for (const key of [...listDrawnHeaders.keys()]) if (!wantedKeys.has(key)) listDrawnHeaders.delete(key);
+}
+
+// The kept row for a descriptor, brought up to date, or null when it must be parsed.
+function listKeptRow(d) {
+  if (d.p) {
+    const kept = listDrawnRows.get(d.p);
+    if (!kept || !listSameContent(kept.shown, d.shown)) return null;
+    if (kept.number !== d.number) {
+      kept.tr.firstChild.firstChild.data = String(d.number); // the text node itself: cheaper than replacing it
+      kept.number = d.number;
+    }
+    return kept.tr;
+  }
+  const kept = d.key && listDrawnHeaders.get(d.key);
+  if (!kept) return null;
+  if (kept.count !== d.count) {
+    kept.tr.querySelector('.cat-count').textContent = listCategoryCount(d.count);
+    kept.count = d.count;
+  }
+  return kept.tr;
+}
+
+function listRowMarkup(d) {
+  if (d.p) return listProductRow(d.p, d.number);
+  return d.empty ? LIST_EMPTY_ROW : listCategoryRow(d.label, d.count);
+}
+
+// Draws the given chunks, parsing all their new rows in one go.
+function listDrawChunks(chunks) {
+  const pieces = [];
+  const fresh = [];
+  const plans = chunks.map((chunk) => chunk.want.map((d) => {
+    const tr = listKeptRow(d);
+    if (!tr) {
+      pieces.push(listRowMarkup(d));
+      fresh.push(d);
+    } else if (tr.parentNode && tr.parentNode !== chunk.body) {
+      // Taken from a chunk still waiting for its own drawing, which no
+      // longer shows what it did.
+      const other = listChunkOfBody.get(tr.parentNode);
+      if (other) {
+        other.shown = [];
+        other.stale = true;
+      }
+    }
+    return tr;
+  }));
+  // Parsed in a detached body of this document, so the rows need no adopting.
+  const parsed = document.createElement('tbody');
+  parsed.innerHTML = pieces.join('');
+  const newRows = Array.from(parsed.children);
+  fresh.forEach((d, i) => {
+    const tr = newRows[i];
+    if (d.p) {
+      listDrawnRows.set(d.p, { tr, number: d.number, shown: d.shown });
+      if (d.p.imageData) listWatchThumb(tr.querySelector('img.thumb'), d.p);
+    } else if (d.key) {
+      listDrawnHeaders.set(d.key, { tr, count: d.count });
+    }
+  });
+  let next = 0;
+  chunks.forEach((chunk, k) => {
+    const trs = plans[k].map((tr) => tr || newRows[next++]);
+    listPlaceRows(chunk.body, trs);
+    chunk.shown = chunk.want;
+    chunk.stale = false;
+    chunk.body.style.height = '';
+  });
+}
+
+function listDrawStale(chunks) {
+  const stale = chunks.filter((chunk) => chunk.stale);
+  if (stale.length) listDrawChunks(stale);
+}
+
+// Makes the children of `body` exactly `rows`, in order, touching as few
+// nodes as it can: a narrower search only removes rows, a wider one only
+// inserts them.
+function listPlaceRows(body, rows) {
+  const wanted = new Set(rows);
+  let current = body.firstChild;
+  let pending = null; // rows to insert before `current`, gathered to insert at once
+  const flush = () => {
+    if (pending) body.insertBefore(pending, current);
+    pending = null;
+  };
+  for (const tr of rows) {
+    while (current && current !== tr && !wanted.has(current)) {
+      const next = current.nextSibling;
+      current.remove();
+      current = next;
+    }
+    if (current === tr) {
+      flush();
+      current = current.nextSibling;
+    } else {
+      (pending || (pending = document.createDocumentFragment())).appendChild(tr);
+    }
+  }
+  flush();
+  while (current) {
+    const next = current.nextSibling;
+    current.remove();
+    current = next;
+  }
+}
+
+// The chunks within LIST_NEAR_VIEW of the scrolling box's visible part. The
+// chunks stand in order, so a binary search finds the first one.
+function listChunksNearView() {
+  const box = document.querySelector('.table-box');
+  if (!box || !listChunks.length) return [];
+  const view = box.getBoundingClientRect();
+  const top = view.top - LIST_NEAR_VIEW;
+  const bottom = view.bottom + LIST_NEAR_VIEW;
+  let lo = 0;
+  let hi = listChunks.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (listChunks[mid].body.getBoundingClientRect().bottom < top) lo = mid + 1;
+    else hi = mid;
+  }
+  const near = [];
+  for (let k = lo; k < listChunks.length; k++) {
+    if (listChunks[k].body.getBoundingClientRect().top > bottom) break;
+    near.push(listChunks[k]);
+  }
+  return near;
+}
+
+// Drawing a chunk changes the heights below it, so the second look catches
+// chunks that came into view through the first.
+function listDrawNearView() {
+  for (let pass = 0; pass < 2; pass++) listDrawStale(listChunksNearView());
+}
+
+function listHasStale() {
+  return listChunks.some((chunk) => chunk.stale);
+}
+
+function listIdleDraw(deadline) {
+  listIdleQueued = false;
+  const end = performance.now() + Math.min(LIST_IDLE_SLICE_MS, Math.max(1, deadline.timeRemaining()));
+  for (const chunk of listChunks) {
+    if (!chunk.stale) continue;
+    listDrawChunks([chunk]);
+    if (performance.now() >= end) break;
+  }
+  listQueueIdleDrawing();
+}
+
+function listQueueIdleDrawing() {
+  const table = document.getElementById('rows');
+  if (!listHasStale()) {
+    table.removeAttribute('aria-busy');
+    return;
+  }
+  table.setAttribute('aria-busy', 'true');
+  if (listIdleQueued) return;
+  listIdleQueued = true;
+  if (window.requestIdleCallback) requestIdleCallback(listIdleDraw, { timeout: 200 });
+  else setTimeout(() => listIdleDraw({ timeRemaining: () => LIST_IDLE_SLICE_MS }), 0);
+}
+
+function render() {
+  const { rows, categoryCount } = listWantedRows();
+  const table = document.getElementById('rows');
+  listAssignChunks(table, rows);
+  listDrawNearView();
+  listQueueIdleDrawing();
+  let available = 0;
+  for (const p of filtered) if (p.status === LIST_AVAILABLE) available++;
+  document.getElementById('count').textContent = fmt(filtered.length);
+  document.getElementById('categoryCount').textContent = fmt(categoryCount);
+  document.getElementById('available').textContent = fmt(available);
+  document.getElementById('unavailable').textContent = fmt(filtered.length - available);
+  updateCurrencyUI();
+}
+
+// Scrolling (or a taller window) towards chunks not drawn yet draws them
+// before the frame shows.
+function listDrawOnScroll() {
+  if (listHasStale()) listDrawNearView();
+}
+
+// A copy of the page saved with its table drawn (the full program backup)
+// starts from an empty table: the rows always come from the data.
+document.getElementById('rows').replaceChildren();
+document.getElementById('rows').removeAttribute('aria-busy');
+
+document.querySelector('.table-box').addEventListener('scroll', listDrawOnScroll, { passive: true });
+window.addEventListener('resize', listDrawOnScroll);
