@@ -109,7 +109,7 @@ async function templateWorkbook(n) {
     console.log(`SheetJS writing the same rows: median ${ms(theirs)} (${exportTimes.sizes.sheetjs} bytes); `
       + `SheetJS / ours = ${(theirs / ours).toFixed(2)}`);
 
-    // Import: from the chosen file to the change report, both saves and both
+    // Import: from the chosen file to the change report, its writes and both
     // refreshes of the list (with their layout) included.
     const ownWorkbook = await page.evaluate(async () => {
       const blob = makeZip(xlsxParts(filtered));
@@ -142,18 +142,24 @@ async function templateWorkbook(n) {
           after = products.length;
 
           // The same run in its parts: reading and matching (this file's
-          // work), one write of the whole list, one refresh of the list view.
+          // work), the write of what changed (rows and report stamps), one
+          // refresh of the list view.
           products = benchProducts.map((p) => ({ ...p }));
+          await saveAll(products);
           apply();
           await settle();
+          const snapshot = new Map(products.map((p) => [xlsxChangeKey(p), { price: p.price, status: p.status }]));
           t0 = performance.now();
           const zip = await JSZip.loadAsync(await file.arrayBuffer());
           const sheet = await xlsxReadFirstSheet(zip);
           const layout = xlsxFindLayout(sheet.rows);
-          xlsxImportRows(sheet, layout, layout.own ? await xlsxColumnBLinks(zip, sheet) : null);
+          const { changed } = xlsxImportRows(sheet, layout, layout.own ? await xlsxColumnBLinks(zip, sheet) : null);
           t.read.push(performance.now() - t0);
+          const toWrite = new Set(changed);
+          for (const p of xlsxStampChanges(snapshot, nowIso()).stamped) toWrite.add(p);
+          t.written = toWrite.size;
           t0 = performance.now();
-          await saveAll(products);
+          await saveChanges([...toWrite]);
           t.save.push(performance.now() - t0);
           t0 = performance.now();
           fillCats();
@@ -166,7 +172,7 @@ async function templateWorkbook(n) {
       const { t } = times;
       console.log(`import of ${N} rows into ${N} products (${what}): median ${ms(median(t.whole))} `
         + `over ${t.whole.length} runs; ${times.after} products after`);
-      console.log(`  its parts: reading and matching ${ms(median(t.read))}; each of the two writes of the whole list `
+      console.log(`  its parts: reading and matching ${ms(median(t.read))}; the one write of the ${t.written} changed records `
         + `${ms(median(t.save))}; each of the two list refreshes ${ms(median(t.refresh))}`);
     }
     await context.close();

@@ -328,13 +328,28 @@ test('the change report on a first and a second import of one file', async () =>
 test('a failing write of the change report is reported', async () => {
   const opened = await openWith([]);
   await opened.page.evaluate(() => {
-    const realSaveAll = saveAll;
+    const realSaveChanges = saveChanges;
     let calls = 0;
-    saveAll = (list) => (++calls === 2 ? Promise.reject(new Error('disk full')) : realSaveAll(list));
+    saveChanges = (list) => (++calls === 2 ? Promise.reject(new Error('disk full')) : realSaveChanges(list));
   });
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
   assert.deepEqual(messages, [summary(1, 0, 0), 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
+  await opened.context.close();
+});
+
+test('after a write that failed, the import writes the whole list, so nothing kept in memory only is lost', async () => {
+  const opened = await openWith([product(1, { name: 'A', price: 1 }), product(2, { name: 'B', description: 'old' })]);
+  const failure = await opened.page.evaluate(() => {
+    products[1].description = 'in memory only';
+    // A write the store refuses, as a failing editor save would leave things.
+    return saveOne({ ...products[1], notStorable: () => 0 }).then(() => null, (e) => e.name);
+  });
+  assert.equal(failure, 'DataCloneError');
+  const messages = await importFile(opened, await excelJsXlsx([['نام کالا', 'قیمت'], ['A', 5]]));
+  assert.deepEqual(messages, [summary(0, 1, 0), report(0, 1, 0)]);
+  assert.deepEqual(await stored(opened.page), await opened.page.evaluate(() => products));
+  assert.equal((await stored(opened.page))[1].description, 'in memory only');
   await opened.context.close();
 });
 

@@ -32,9 +32,25 @@ function openDB() {
   });
 }
 
+// Failed writes leave the database behind `products`. A whole-list write
+// that starts after them makes them good; until then saveChanges writes the
+// whole list too.
+let storageFailedWrites = 0;
+let storageFailuresMadeGood = 0;
+
 // Runs fill(store) in one transaction; resolves with result() once the
 // transaction has completed, rejects with the first error.
 async function storageTransaction(mode, fill, result = () => undefined) {
+  if (mode !== 'readwrite') return storageRun(mode, fill, result);
+  try {
+    return await storageRun(mode, fill, result);
+  } catch (e) {
+    storageFailedWrites++;
+    throw e;
+  }
+}
+
+async function storageRun(mode, fill, result) {
   const db = await openDB();
   return new Promise((resolve, reject) => {
     let tx;
@@ -65,10 +81,23 @@ function readAll() {
   return storageTransaction('readonly', (store) => { req = store.getAll(); }, () => req.result || []);
 }
 
-function saveAll(arr) {
-  return storageTransaction('readwrite', (store) => {
+async function saveAll(arr) {
+  const failuresBefore = storageFailedWrites;
+  await storageTransaction('readwrite', (store) => {
     store.clear();
     for (const p of arr) store.put(p);
+  });
+  storageFailuresMadeGood = Math.max(storageFailuresMadeGood, failuresBefore);
+}
+
+// Writes the given records of `products`, which is all a whole-list write
+// would change while the database holds the rest already; after a write
+// that failed and was not made good it writes the whole list (saveAll).
+function saveChanges(records) {
+  if (storageFailedWrites !== storageFailuresMadeGood) return saveAll(products);
+  if (!records.length) return Promise.resolve();
+  return storageTransaction('readwrite', (store) => {
+    for (const p of records) store.put(p);
   });
 }
 

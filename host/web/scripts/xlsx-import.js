@@ -380,13 +380,23 @@ function xlsxKeyIndex(list, keyOf) {
   };
 }
 
-// Turns the data rows into products; returns the summary counts.
+// Whether applying a row changed anything in the record (`before` is a
+// shallow copy taken just before).
+function xlsxRecordChanged(before, p) {
+  const keys = Object.keys(p);
+  if (keys.length !== Object.keys(before).length) return true;
+  return keys.some((k) => !(k in before) || !Object.is(before[k], p[k]));
+}
+
+// Turns the data rows into products; returns the summary counts and the
+// products the rows added or changed.
 function xlsxImportRows(sheet, layout, links) {
   const { cols } = layout;
   const bySku = xlsxKeyIndex(products, (p) => normHeader(p.sku));
   const byName = xlsxKeyIndex(products, (p) => normHeader(p.name));
   let lastId = nextId() - 1;
   const counts = { added: 0, updated: 0, skipped: 0 };
+  const changed = new Set();
   for (let i = layout.start; i < sheet.rows.length; i++) {
     const row = sheet.rows[i];
     if (layout.own && xlsxIsHeadingRow(row)) continue;
@@ -402,8 +412,10 @@ function xlsxImportRows(sheet, layout, links) {
     const p = isNew ? { id: ++lastId, imageName: '', imageData: '' } : products[pos];
     const oldSku = bySku.keyOf(p);
     const oldName = byName.keyOf(p);
+    const before = isNew ? null : Object.assign({}, p);
     if (layout.own) xlsxApplyOwnRow(p, row, isNew, name, sku, links.get(sheet.rowNumbers[i]));
     else xlsxApplyRow(p, row, cols, isNew, name, sku);
+    if (isNew || xlsxRecordChanged(before, p)) changed.add(p);
     if (isNew) {
       products.push(p);
       bySku.add(p, products.length - 1);
@@ -415,11 +427,14 @@ function xlsxImportRows(sheet, layout, links) {
       counts.updated++;
     }
   }
-  return counts;
+  return { counts, changed: [...changed] };
 }
 
 // The reading step: reports its own failures and always resolves.
-async function originalImportExcel(ev) {
+// `beforeSave`, when given, runs after the rows are applied and returns
+// further changed products to write along with them (the change report's
+// stamps), so that one write carries both.
+async function originalImportExcel(ev, beforeSave) {
   const input = ev && ev.target;
   const file = input && input.files && input.files[0];
   if (!file) return;
@@ -429,8 +444,12 @@ async function originalImportExcel(ev) {
     if (sheet.rows.length < 2) throw new Error(XLSX_NO_DATA);
     const layout = xlsxFindLayout(sheet.rows);
     const links = layout.own ? await xlsxColumnBLinks(zip, sheet) : null;
-    const counts = xlsxImportRows(sheet, layout, links);
-    await saveAll(products);
+    const { counts, changed } = xlsxImportRows(sheet, layout, links);
+    const toWrite = new Set(changed);
+    if (beforeSave) for (const p of beforeSave()) toWrite.add(p);
+    // The database holds the rest of the list already (saveChanges writes
+    // the whole list when it may not).
+    await saveChanges([...toWrite]);
     fillCats();
     apply();
     showLastChange();
@@ -454,36 +473,58 @@ function xlsxPriceChanged(before, after) {
   return a !== b && !(Number.isNaN(a) && Number.isNaN(b));
 }
 
-// Runs the reading step, then stamps and counts what it changed. Only price
-// and status are compared, so the snapshot keeps only those.
+// Sets the fields of `stamp` on `p`; says whether any of them changed.
+function xlsxApplyStamp(p, stamp) {
+  let changed = false;
+  for (const [key, value] of Object.entries(stamp)) {
+    if (key in p && Object.is(p[key], value)) continue;
+    p[key] = value;
+    changed = true;
+  }
+  return changed;
+}
+
+// Walks the whole list against the snapshot: counts new products, price and
+// status changes, and stamps them with the report's time. With the same time
+// a second walk stamps nothing again, so it may run both before the reading
+// step's write and after it; `stamped` holds the products it changed.
+function xlsxStampChanges(snapshot, now) {
+  const result = { added: 0, priced: 0, restated: 0, stamped: [] };
+  for (const p of products) {
+    const before = snapshot.get(xlsxChangeKey(p));
+    let stamp = null;
+    if (!before) {
+      result.added++;
+      stamp = { isNew: true, updatedAt: now };
+    } else {
+      if (xlsxPriceChanged(before.price, p.price)) {
+        result.priced++;
+        stamp = { previousPrice: before.price, updatedAt: now };
+      }
+      if (p.status !== before.status) {
+        result.restated++;
+        stamp = Object.assign(stamp || {}, { updatedAt: now });
+      }
+    }
+    if (stamp && xlsxApplyStamp(p, stamp)) result.stamped.push(p);
+  }
+  return result;
+}
+
+// Runs the reading step, then reports what changed. Only price and status
+// are compared, so the snapshot keeps only those. The stamps are first made
+// just before the reading step writes, and go with that write; the walk
+// after it counts, and stamps only what changed since (a product saved in
+// the editor meanwhile), or everything when that write never happened.
 async function importExcel(ev) {
   const snapshot = new Map();
   for (const p of products) snapshot.set(xlsxChangeKey(p), { price: p.price, status: p.status });
-  await originalImportExcel(ev);
-  const now = nowIso();
-  let added = 0;
-  let priced = 0;
-  let restated = 0;
-  for (const p of products) {
-    const before = snapshot.get(xlsxChangeKey(p));
-    if (!before) {
-      p.isNew = true;
-      p.updatedAt = now;
-      added++;
-      continue;
-    }
-    if (xlsxPriceChanged(before.price, p.price)) {
-      p.previousPrice = before.price;
-      p.updatedAt = now;
-      priced++;
-    }
-    if (p.status !== before.status) {
-      p.updatedAt = now;
-      restated++;
-    }
-  }
+  let now = null;
+  const stampTime = () => now || (now = nowIso());
+  await originalImportExcel(ev, () => xlsxStampChanges(snapshot, stampTime()).stamped);
+  const { added, priced, restated, stamped } = xlsxStampChanges(snapshot, stampTime());
   try {
-    await saveAll(products);
+    await saveChanges(stamped);
   } catch (e) {
     alert('خطا در ذخیره گزارش تغییرات Excel: ' + e.message);
     apply();
