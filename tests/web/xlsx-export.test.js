@@ -154,6 +154,16 @@ test('the package: parts in order, one-line XML, stored entries, equal bytes for
   await context.close();
 });
 
+test('characters XML does not allow are left out, so the workbook stays readable', async () => {
+  const { context, page } = await openWith([product(1, {
+    name: 'x\u0001y', description: 'a\tb\nc\u000Bd\u000Ce\uFFFEf', category: 'c\u001F', url: 'shop.example/\u0002p',
+  })]);
+  const ws = (await readWithExcelJs(await exportWorkbook(page))).worksheets[0];
+  assert.deepEqual(sheetRows(ws), [['c', '~', '~', '~', '~', '~', '~', '~'], [1, 'مشاهده محصول', '', 'xy', 'a\tb\nc' + 'def', 'c', 0, 'موجود']]);
+  assert.equal(ws.getCell('B3').value.hyperlink, 'shop.example/p');
+  await context.close();
+});
+
 test('an empty view gives the header row alone in six parts', async () => {
   const { context, page } = await openWith(PRODUCTS);
   await page.fill('#q', 'هیچ‌چیز');

@@ -73,9 +73,14 @@ const XLSX_STATIC_PARTS = {
 
 const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 
+// Characters XML 1.0 does not allow at all (control characters other than
+// tab and line breaks, U+FFFE, U+FFFF): one of them, pasted into a
+// description say, would make the whole workbook unreadable, so they go.
+const XLSX_NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+
 function xmlEsc(value) {
   if (value == null) return '';
-  return String(value).replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
+  return String(value).replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
 }
 
 // A number in plain decimal digits: no exponent, a fraction only when it has one.
