@@ -149,6 +149,9 @@ test('the package: parts in order, one-line XML, stored entries, equal bytes for
   assert.match(sheet, /<c r="D6" s="0" t="inlineStr"><is><t>آچار &amp; &lt;پیچ&gt;<\/t><\/is><\/c>/);
   assert.match(sheet, /<c r="B3" s="0" t="inlineStr"><is><t><\/t><\/is><\/c>/, 'an empty text still gives a cell');
   assert.match(sheet, /<row r="2" ht="24" customHeight="1"><c r="A2" s="2" t="inlineStr"><is><t>بدون دسته‌بندی<\/t><\/is><\/c><\/row>/);
+  // Excel reads the first two fills as these two whatever is written there.
+  const styles = await zip.file('xl/styles.xml').async('string');
+  assert.match(styles, /<fills count="4"><fill><patternFill patternType="none"\/><\/fill><fill><patternFill patternType="gray125"\/><\/fill>/);
   const rels = await zip.file('xl/worksheets/_rels/sheet1.xml.rels').async('string');
   assert.match(rels, /Id="rId2" Type="http:\/\/schemas.openxmlformats.org\/officeDocument\/2006\/relationships\/hyperlink" Target="shop.example\/p\?a=1&amp;b=2" TargetMode="External"/);
   await context.close();

@@ -55,8 +55,11 @@ const XLSX_STATIC_PARTS = {
     + '<font><b/><sz val="12"/><color rgb="FF0C4A6E"/><name val="Tahoma"/></font>'
     + '<font><b/><sz val="16"/><color rgb="FF17242B"/><name val="Tahoma"/></font>'
     + '</fonts>'
-    + '<fills count="3">'
+    // Excel takes fills 0 and 1 as "none" and "gray125" whatever the file
+    // says there, so the two colours follow them.
+    + '<fills count="4">'
     + '<fill><patternFill patternType="none"/></fill>'
+    + '<fill><patternFill patternType="gray125"/></fill>'
     + '<fill><patternFill patternType="solid"><fgColor rgb="FF0C4A6E"/></patternFill></fill>'
     + '<fill><patternFill patternType="solid"><fgColor rgb="FFDCEEF3"/></patternFill></fill>'
     + '</fills>'
@@ -64,8 +67,8 @@ const XLSX_STATIC_PARTS = {
     + '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
     + '<cellXfs count="4">'
     + '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
-    + '<xf numFmtId="0" fontId="1" fillId="1" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
-    + '<xf numFmtId="0" fontId="2" fillId="2" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
+    + '<xf numFmtId="0" fontId="1" fillId="2" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
+    + '<xf numFmtId="0" fontId="2" fillId="3" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
     + '<xf numFmtId="0" fontId="3" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
     + '</cellXfs>'
     + '</styleSheet>',
