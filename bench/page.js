@@ -91,8 +91,8 @@ async function cpuSeconds(cdp) {
 // Runs `step` and returns its wall time (as the step measures it) and the
 // page's main-thread CPU time meanwhile, both in ms. The idle drawing left
 // from the step before finishes first, so that each step is measured alone.
-async function measured(cdp, step) {
-  await cdp.page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
+async function measured(page, cdp, step) {
+  await page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
   const before = await cpuSeconds(cdp);
   const ms = await step();
   return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
@@ -134,7 +134,6 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   const pictureBytes = await seed(page, count, pictures);
 
   const cdp = await context.newCDPSession(page);
-  cdp.page = page;
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
 
   const startup = [];
@@ -154,8 +153,8 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   // list; Backspace then brings the whole list back too.
   const whole = [];
   for (let i = 0; i < RUNS; i++) {
-    whole.push(await measured(cdp, async () => (await keystroke(page, 's')).ms));
-    whole.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
+    whole.push(await measured(page, cdp, async () => (await keystroke(page, 's')).ms));
+    whole.push(await measured(page, cdp, async () => (await keystroke(page, 'Backspace')).ms));
   }
   // Narrowing and widening: with "مدل " in the box, the key "7" keeps about
   // a tenth of the list; Backspace brings the rest back.
@@ -169,19 +168,19 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   const widen = [];
   let narrowRows = 0;
   for (let i = 0; i < RUNS; i++) {
-    narrow.push(await measured(cdp, async () => {
+    narrow.push(await measured(page, cdp, async () => {
       const r = await keystroke(page, '7');
       narrowRows = r.rows;
       return r.ms;
     }));
-    widen.push(await measured(cdp, async () => (await keystroke(page, 'Backspace')).ms));
+    widen.push(await measured(page, cdp, async () => (await keystroke(page, 'Backspace')).ms));
   }
   await setSearch('');
 
   const sorts = [];
   for (let i = 0; i < RUNS; i++) {
-    sorts.push(await measured(cdp, () => sortChange(page, 'name')));
-    sorts.push(await measured(cdp, () => sortChange(page, 'category')));
+    sorts.push(await measured(page, cdp, () => sortChange(page, 'name')));
+    sorts.push(await measured(page, cdp, () => sortChange(page, 'category')));
   }
   await context.close();
 

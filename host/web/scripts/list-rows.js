@@ -125,10 +125,11 @@ function listAssignChunks(table, rows) {
     chunk.want = want;
     chunk.stale = listChunkStale(chunk);
     if (chunk.stale) {
-      const size = `auto ${listGuessHeight(want)}px`;
+      const height = listGuessHeight(want);
+      const size = `auto ${height}px`;
       if (chunk.body.style.containIntrinsicSize !== size) chunk.body.style.containIntrinsicSize = size;
       // An empty body has no size of its own: hold its place until drawn.
-      if (!chunk.shown) chunk.body.style.height = listGuessHeight(want) + 'px';
+      if (!chunk.shown) chunk.body.style.height = height + 'px';
     }
   }
   for (let k = needed; k < listChunks.length; k++) listChunks[k].body.remove();
