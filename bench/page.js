@@ -5,7 +5,7 @@
 //   node bench/page.js [runs]
 'use strict';
 
-const { startHost, launchBrowser } = require('../tests/web/harness');
+const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
 
 const RUNS = Number(process.argv[2]) || 5;
 const SCENARIOS = [
@@ -70,7 +70,7 @@ async function seed(page, count, pictures) {
         previousPrice: 0, updatedAt: new Date(Date.UTC(2024, 0, 1) + i * 60000).toISOString(), isNew: false,
       });
     }
-    await saveAll(products);
+    await window.__tovrelin.storage.saveAll(products);
     return imageData.length;
   }, { count, pictures });
 }
@@ -106,7 +106,7 @@ async function keystroke(page, key) {
       q.addEventListener('keydown', (ev) => {
         const t0 = ev.timeStamp;
         q.addEventListener('input', () => {
-          requestAnimationFrame(() => setTimeout(() => resolve({ ms: performance.now() - t0, rows: filtered.length }), 0));
+          requestAnimationFrame(() => setTimeout(() => resolve({ ms: performance.now() - t0, rows: window.__tovrelin.store.filtered.length }), 0));
         }, { once: true });
       }, { once: true });
     });
@@ -126,7 +126,7 @@ async function sortChange(page, mode) {
 }
 
 async function runScenario(browser, appUrl, { label, count, pictures }) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const context = await newTestContext(browser, { viewport: { width: 1400, height: 900 } });
   await context.addInitScript(READY_PROBE);
   const page = await context.newPage();
   await page.goto(appUrl);
@@ -144,7 +144,7 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
     startup.push({ ms: await page.evaluate(() => window.__benchPaintedAt), cpu: (await cpuSeconds(cdp)) * 1000 });
     await page.waitForFunction(() => window.__benchAllDrawnAt !== undefined, null, { timeout: 300000 });
     allDrawn.push({ ms: await page.evaluate(() => window.__benchAllDrawnAt), cpu: (await cpuSeconds(cdp)) * 1000 });
-    if (await page.evaluate(() => filtered.length) !== count) throw new Error('list not drawn whole');
+    if (await page.evaluate(() => window.__tovrelin.store.filtered.length) !== count) throw new Error('list not drawn whole');
     if (await page.locator('#rows tr.product-row').count() !== count) throw new Error('rows missing from the table');
   }
 

@@ -7,7 +7,7 @@
 
 const path = require('node:path');
 const ExcelJS = require('exceljs');
-const { startHost, launchBrowser } = require('../tests/web/harness');
+const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
 
 const N = Number(process.env.N || 10000);
 const RUNS = Number(process.env.RUNS || 7);
@@ -52,7 +52,7 @@ async function templateWorkbook(n) {
   const host = await startHost();
   const browser = await launchBrowser();
   try {
-    const context = await browser.newContext({ acceptDownloads: false });
+    const context = await newTestContext(browser, { acceptDownloads: false });
     const page = await context.newPage();
     await page.goto(host.url + 'app');
     await page.waitForFunction(() => window.__tovrelinReady === true);
@@ -64,7 +64,13 @@ async function templateWorkbook(n) {
 
     // Export: from the visible list to the finished archive, download started.
     const exportTimes = await page.evaluate(async (runs) => {
-      products = benchProducts.map((p) => ({ ...p }));
+      const { store, list, publish, workbook, product, zip } = window.__tovrelin;
+      const { apply } = list;
+      const { exportXlsx } = publish;
+      const { XLSX_TITLES, xlsxOrder, xlsxParts } = workbook;
+      const { groupLabel } = product;
+      const { makeZip } = zip;
+      store.setProducts(benchProducts.map((p) => ({ ...p })));
       apply();
       document.body.getBoundingClientRect(); // the table's layout, before any figure
       const ours = [];
@@ -82,7 +88,7 @@ async function templateWorkbook(n) {
         const links = [];
         let heading = null;
         let number = 0;
-        for (const p of xlsxOrder(filtered)) {
+        for (const p of xlsxOrder(store.filtered)) {
           const label = groupLabel(p);
           if (label !== heading) {
             merges.push({ s: { r: rows.length, c: 0 }, e: { r: rows.length, c: 7 } });
@@ -99,7 +105,7 @@ async function templateWorkbook(n) {
         XLSX.utils.book_append_sheet(wb, ws, 'لیست قیمت');
         const out = XLSX.write(wb, { type: 'array', bookType: 'xlsx', compression: false });
         sheetjs.push(performance.now() - t);
-        sizes = { ours: makeZip(xlsxParts(filtered)).size, sheetjs: out.byteLength };
+        sizes = { ours: makeZip(xlsxParts(store.filtered)).size, sheetjs: out.byteLength };
       }
       return { ours, sheetjs, sizes };
     }, RUNS);
@@ -112,7 +118,8 @@ async function templateWorkbook(n) {
     // Import: from the chosen file to the change report, its writes and both
     // refreshes of the list (with their layout) included.
     const ownWorkbook = await page.evaluate(async () => {
-      const blob = makeZip(xlsxParts(filtered));
+      const { store, workbook } = window.__tovrelin;
+      const blob = workbook.makeWorkbook(store.filtered);
       return Array.from(new Uint8Array(await blob.arrayBuffer()));
     });
     const workbooks = [
@@ -121,6 +128,12 @@ async function templateWorkbook(n) {
     ];
     for (const [what, buf] of workbooks) {
       const times = await page.evaluate(async ([bytes, runs]) => {
+        const { store, storage, list, xlsxImport, format, JSZip } = window.__tovrelin;
+        const { saveAll, saveChanges } = storage;
+        const { apply, fillCats } = list;
+        const { importExcel, xlsxChangeKey, xlsxReadFirstSheet, xlsxFindLayout, xlsxImportRows, xlsxColumnBLinks,
+          xlsxStampChanges } = xlsxImport;
+        const { nowIso } = format;
         const file = new File([new Uint8Array(bytes)], 'bench.xlsx');
         const t = { whole: [], read: [], save: [], refresh: [] };
         // Layout and paint of a refreshed table happen after the script's own
@@ -131,24 +144,24 @@ async function templateWorkbook(n) {
         };
         let after;
         for (let i = 0; i < Math.max(3, Math.ceil(runs / 2)); i++) {
-          products = benchProducts.map((p) => ({ ...p }));
-          await saveAll(products);
+          store.setProducts(benchProducts.map((p) => ({ ...p })));
+          await saveAll(store.products);
           apply();
           await settle();
           let t0 = performance.now();
           await importExcel({ target: { files: [file], value: '' } });
           await settle();
           t.whole.push(performance.now() - t0);
-          after = products.length;
+          after = store.products.length;
 
           // The same run in its parts: reading and matching (this file's
           // work), the write of what changed (rows and report stamps), one
           // refresh of the list view.
-          products = benchProducts.map((p) => ({ ...p }));
-          await saveAll(products);
+          store.setProducts(benchProducts.map((p) => ({ ...p })));
+          await saveAll(store.products);
           apply();
           await settle();
-          const snapshot = new Map(products.map((p) => [xlsxChangeKey(p), { price: p.price, status: p.status }]));
+          const snapshot = new Map(store.products.map((p) => [xlsxChangeKey(p), { price: p.price, status: p.status }]));
           t0 = performance.now();
           const zip = await JSZip.loadAsync(await file.arrayBuffer());
           const sheet = await xlsxReadFirstSheet(zip);

@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
-const { usePage } = require('./harness');
+const { usePage, newTestContext } = require('./harness');
 const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile } = require('./sheets-helpers');
 
 const env = usePage();
@@ -185,7 +185,7 @@ test('a failed restore write leaves list, categories and database as before', as
   // Typing and choosing the file happen in one go, well within the save delay.
   const file = JSON.stringify({ categories: ['C'], products: [{ id: 2, name: 'P', category: 'C' }] });
   await page.evaluate((text) => {
-    saveAll = () => Promise.reject(new Error('disk full'));
+    IDBObjectStore.prototype.clear = function () { throw new DOMException('disk full', 'QuotaExceededError'); };
     const box = document.querySelector('textarea.inline-desc');
     box.value = 'تازه';
     box.dispatchEvent(new Event('input', { bubbles: true }));
@@ -286,7 +286,7 @@ test('the full program backup: the page and the guide, opened from disk with emp
   try {
     const file = path.join(dir, 'index.html');
     fs.writeFileSync(file, html);
-    const context = await env.browser.newContext();
+    const context = await newTestContext(env.browser);
     const copy = await context.newPage();
     const errors = [];
     copy.on('pageerror', (e) => errors.push(e));

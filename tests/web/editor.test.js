@@ -167,11 +167,7 @@ test('price fields keep grouped ASCII digits only, as typed and as pasted', asyn
     return [el.value, el.selectionStart];
   }), ['19,823', 4]);
 
-  assert.deepEqual(await page.evaluate(() => [
-    tovrelinPriceRaw(null), tovrelinPriceRaw(undefined), tovrelinPriceRaw(12.5),
-    tovrelinPriceFormat(''), tovrelinPriceFormat('x'), tovrelinPriceFormat(100), tovrelinPriceFormat('1000'),
-    tovrelinPriceInputs.map((el) => el.id),
-  ]), ['', '', '125', '', '', '100', '1,000', PRICE_IDS]);
+  assert.deepEqual(await page.locator('#productModal .price-input').evaluateAll((els) => els.map((el) => el.id)), PRICE_IDS);
   await context.close();
 });
 

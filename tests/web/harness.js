@@ -32,6 +32,68 @@ function startHost() {
   });
 }
 
+// The page exposes its state to tests through one object, window.__tovrelin
+// (its module namespaces and JSZip; see host/web/README.md), and
+// only when window.__tovrelinTestHook is set before it runs. For the tests'
+// own page scripts the names below stand for the page's state as globals:
+// reading one reads the page's current binding, and assigning the product
+// list replaces it through the store. Anything else cannot be assigned: a
+// page function is not replaced from outside.
+const PAGE_NAMES = {
+  products: ['store', 'products', 'setProducts'],
+  filtered: ['store', 'filtered'],
+  appSettings: ['settings', 'appSettings'],
+  DEFAULT_SETTINGS: ['settings', 'DEFAULT_SETTINGS'],
+  SETTINGS_KEY: ['settings', 'SETTINGS_KEY'],
+  saveSettingsLocal: ['settings', 'saveSettingsLocal'],
+  unitFactor: ['settings', 'unitFactor'],
+  currencyLabel: ['settings', 'currencyLabel'],
+  nextId: ['store', 'nextId'],
+  readAll: ['storage', 'readAll'],
+  saveAll: ['storage', 'saveAll'],
+  saveOne: ['storage', 'saveOne'],
+  deleteOne: ['storage', 'deleteOne'],
+  categories: ['storage', 'categories'],
+  CATEGORY_KEY: ['storage', 'CATEGORY_KEY'],
+  AD_TEXT_KEY: ['storage', 'AD_TEXT_KEY'],
+  apply: ['list', 'apply'],
+  cancelDescriptionSave: ['list', 'cancelDescriptionSave'],
+  cancelAllDescriptionSaves: ['list', 'cancelAllDescriptionSaves'],
+  releasePicture: ['listPictures', 'releasePicture'],
+  groupLabel: ['product', 'groupLabel'],
+  fmt: ['format', 'fmt'],
+  normHeader: ['xlsxImport', 'normHeader'],
+  excelSerialToText: ['xlsxImport', 'excelSerialToText'],
+  pickCol: ['xlsxImport', 'pickCol'],
+  XLSX_HEADER_WORDS: ['xlsxImport', 'XLSX_HEADER_WORDS'],
+  JSZip: ['JSZip'],
+};
+
+function exposePageNames(names) {
+  window.__tovrelinTestHook = true;
+  for (const [name, [module, key, setter]] of Object.entries(names)) {
+    Object.defineProperty(window, name, {
+      configurable: true,
+      get() {
+        const hook = window.__tovrelin;
+        if (!hook) return undefined;
+        return key === undefined ? hook[module] : hook[module][key];
+      },
+      set(value) {
+        if (!setter) throw new Error(name + ' belongs to the page and cannot be replaced');
+        window.__tovrelin[module][setter](value);
+      },
+    });
+  }
+}
+
+// A fresh browser context whose pages expose their state to the tests.
+async function newTestContext(browser, options = {}) {
+  const context = await browser.newContext(options);
+  await context.addInitScript(exposePageNames, PAGE_NAMES);
+  return context;
+}
+
 async function launchBrowser() {
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: CHROMIUM_ARGS });
 }
@@ -60,7 +122,7 @@ function usePage() {
     }
   });
   env.open = async (options = {}) => {
-    const context = await env.browser.newContext({ acceptDownloads: true, ...options });
+    const context = await newTestContext(env.browser, { acceptDownloads: true, ...options });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));
@@ -72,4 +134,4 @@ function usePage() {
   return env;
 }
 
-module.exports = { ROOT, HOST_BINARY, CHROMIUM_ARGS, startHost, launchBrowser, usePage };
+module.exports = { ROOT, HOST_BINARY, CHROMIUM_ARGS, startHost, launchBrowser, newTestContext, usePage };

@@ -390,7 +390,9 @@ test('a pending description save never brings back a removed product or writes i
 
 test('a failed description save alerts with the message and keeps the text', async () => {
   const { context, page } = await openSeeded(env, { products: SHOP });
-  await page.evaluate(() => { saveOne = () => Promise.reject(new Error('disk full')); });
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () { throw new DOMException('disk full', 'QuotaExceededError'); };
+  });
   const dialog = page.waitForEvent('dialog');
   await page.locator('#rows textarea[data-id="4"]').fill('kept');
   const d = await dialog;
@@ -416,31 +418,44 @@ test('the ad text is stored at every keystroke and comes back; list choices star
   await context.close();
 });
 
-test('toolbar and row buttons call their commands', async () => {
+test('toolbar and row buttons do what they say', async () => {
   const { context, page } = await openSeeded(env, { products: SHOP });
-  const commands = [
-    ['+ محصول جدید', 'openProductModal'], ['مدیریت دسته‌ها', 'openCategoryModal'],
-    ['تنظیمات فروشگاه', 'openSettingsModal'], ['خروجی Excel', 'exportXlsx'],
-    ['کاتالوگ HTML', 'exportInteractiveHtml'], ['چاپ / PDF', 'preparePrint'],
-    ['پشتیبان اطلاعات', 'exportBackup'], ['پشتیبان کامل برنامه', 'exportSourceBackup'],
-    ['پاک کردن کلیه اطلاعات', 'clearAllData'], ['قالب ورود Excel', 'downloadExcelTemplate'],
-    ['ساخت بسته خروجی', 'exportAllPackage'],
-  ];
-  await page.evaluate((names) => {
-    window.called = [];
-    for (const name of names) window[name] = () => window.called.push(name);
-  }, commands.map(([, name]) => name));
-  for (const [text] of commands) await page.getByRole('button', { name: text, exact: true }).click();
-  assert.deepEqual(await page.evaluate(() => window.called), commands.map(([, name]) => name));
-  await page.evaluate(() => {
-    window.called = [];
-    window.edit = (id) => window.called.push(['edit', id]);
-    window.removeProduct = (id) => window.called.push(['removeProduct', id]);
-  });
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+  const click = (text) => page.getByRole('button', { name: text, exact: true }).click();
+  const windowShown = (id) => page.locator('#' + id).evaluate((m) => m.classList.contains('show'));
+  for (const [text, modal, close] of [
+    ['+ محصول جدید', 'productModal', '#eCancel'], ['مدیریت دسته‌ها', 'categoryModal', '#closeCategories'],
+    ['تنظیمات فروشگاه', 'settingsModal', '#sCancel'],
+  ]) {
+    await click(text);
+    assert.equal(await windowShown(modal), true, text);
+    await page.click(close);
+    assert.equal(await windowShown(modal), false, text);
+  }
+  const today = new Date().toISOString().slice(0, 10);
+  for (const [text, file] of [
+    ['خروجی Excel', 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
+    ['پشتیبان اطلاعات', `Tovrelin-Backup-${today}.json`], ['پشتیبان کامل برنامه', `Tovrelin-Full-Backup-${today}.zip`],
+    ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
+  ]) {
+    const [download] = await Promise.all([page.waitForEvent('download'), click(text)]);
+    assert.equal(download.suggestedFilename(), file, text);
+  }
+  const [popup] = await Promise.all([page.waitForEvent('popup'), click('چاپ / PDF')]);
+  await popup.close();
+  await click('پاک کردن کلیه اطلاعات');
   const row = (name) => page.locator('#rows tr.product-row', { has: page.locator('td.name', { hasText: name }) });
   await row('Note 13').getByRole('button', { name: 'ویرایش' }).click();
+  assert.equal(await windowShown('productModal'), true);
+  assert.equal(await page.inputValue('#eName'), 'Note 13');
+  await page.click('#eCancel');
   await row('هدفون').getByRole('button', { name: 'حذف' }).click();
-  assert.deepEqual(await page.evaluate(() => window.called), [['edit', 3], ['removeProduct', 2]]);
+  assert.deepEqual(dialogs, [
+    'هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟',
+    'کالای «هدفون» حذف شود؟',
+  ]);
+  assert.equal((await storedProducts(page)).length, SHOP.length, 'both questions dismissed: nothing removed');
   const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
   assert.deepEqual(inputs, [
     ['application/json,.json', 'بازیابی اطلاعات'],

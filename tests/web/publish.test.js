@@ -178,7 +178,7 @@ test('while a package is compressed the button shows it and stays usable: a seco
   const heavy = Array.from({ length: 6 }, (_, i) => ({ ...LAMP, id: i + 1, name: `Heavy ${i}`, imageData: noise(i + 1) }));
   await seed(page, { products: heavy });
   await page.evaluate(() => {
-    const button = document.querySelector('button[onclick^="exportAllPackage"]');
+    const button = document.getElementById('exportPackage');
     window.busyLog = [];
     new MutationObserver(() => window.busyLog.push([button.getAttribute('aria-busy'), button.classList.contains('busy'), button.disabled]))
       .observe(button, { attributes: true, attributeFilter: ['aria-busy'] });
@@ -202,7 +202,7 @@ test('while a package is compressed the button shows it and stays usable: a seco
 
 test("the package's backup.json restores products and categories, leaving settings and ad text alone", async (t) => {
   const { context, page } = await env.open();
-  if (!(await page.evaluate(() => typeof importBackup === 'function'))) {
+  if (!(await page.evaluate(() => !!document.getElementById('backupInput')))) {
     t.skip('the page has no restore yet');
     await context.close();
     return;

@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { usePage } = require('./harness');
+const { usePage, newTestContext } = require('./harness');
 const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
 
 const env = usePage();
@@ -22,7 +22,7 @@ function rootColour(page) {
 }
 
 test('a first start: empty list, zero counters, defaults stored, store created, storage kept', async () => {
-  const context = await env.browser.newContext();
+  const context = await newTestContext(env.browser);
   await context.addInitScript(() => {
     window.persistCalls = 0;
     navigator.storage.persist = () => { window.persistCalls++; return Promise.resolve(false); };
@@ -137,7 +137,7 @@ test('saveAll replaces the store in one transaction: a bad record leaves the old
 });
 
 test('a database that cannot be opened: the start-up alert, then an empty usable page', async () => {
-  const context = await env.browser.newContext();
+  const context = await newTestContext(env.browser);
   await context.addInitScript(() => {
     indexedDB.open = () => { throw new DOMException('disk is gone', 'UnknownError'); };
   });

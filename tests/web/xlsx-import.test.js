@@ -328,12 +328,15 @@ test('the change report on a first and a second import of one file', async () =>
 test('a failing write of the change report is reported', async () => {
   const opened = await openWith([]);
   await opened.page.evaluate(() => {
-    const realSaveChanges = saveChanges;
-    let calls = 0;
-    saveChanges = (list) => (++calls === 2 ? Promise.reject(new Error('disk full')) : realSaveChanges(list));
+    // Every write from now on is refused: the import's own, then the change
+    // report's, which then has the whole list to write.
+    IDBDatabase.prototype.transaction = function (names, mode) {
+      if (mode === 'readwrite') throw new DOMException('disk full', 'QuotaExceededError');
+      throw new Error('unexpected read');
+    };
   });
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
-  assert.deepEqual(messages, [summary(1, 0, 0), 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
+  assert.deepEqual(messages, ['خطا در ورود فایل Excel: disk full', 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
   await opened.context.close();
 });

@@ -1,5 +1,11 @@
 // Category manager: adds, renames and deletes the plain category names.
 
+import { products } from './store.js';
+import { esc } from './format.js';
+import { categories, savedCategories, saveCategories, saveAll } from './storage.js';
+import { apply, fillCats } from './list.js';
+import { closeOnBackdrop } from './chrome.js';
+
 // The names behind the rows last drawn, by position. Row buttons carry only
 // their position, so no character of a name can break the markup or a handler.
 let categoryRows = [];
@@ -29,17 +35,7 @@ function renderCategoryList() {
     '</div>').join('');
 }
 
-categoryEl('categoryList').addEventListener('click', (ev) => {
-  const button = ev.target.closest('button[data-category-action]');
-  if (!button) return;
-  const index = Number(button.dataset.index);
-  const name = categoryRows[index];
-  if (name === undefined) return;
-  if (button.dataset.categoryAction === 'rename') renameCategory(index, name);
-  else deleteCategory(name);
-});
-
-function openCategoryModal() {
+export function openCategoryModal() {
   renderCategoryList();
   categoryEl('categoryModal').classList.add('show');
   categoryEl('newCategoryName').focus();
@@ -101,4 +97,22 @@ function deleteCategory(name) {
   if (!confirm('دسته‌بندی «' + name + '» حذف شود؟')) return;
   saveCategories(savedCategories().filter((c) => c !== name));
   refreshAfterCategoryChange();
+}
+
+function onCategoryRowClick(ev) {
+  const button = ev.target.closest('button[data-category-action]');
+  if (!button) return;
+  const index = Number(button.dataset.index);
+  const name = categoryRows[index];
+  if (name === undefined) return;
+  if (button.dataset.categoryAction === 'rename') renameCategory(index, name);
+  else deleteCategory(name);
+}
+
+export function wireCategories() {
+  categoryEl('categoryList').addEventListener('click', onCategoryRowClick);
+  categoryEl('addCategory').addEventListener('click', addCategory);
+  categoryEl('closeCategories').addEventListener('click', closeCategoryModal);
+  categoryEl('openCategories').addEventListener('click', openCategoryModal);
+  closeOnBackdrop('categoryModal', closeCategoryModal);
 }

@@ -1,11 +1,23 @@
 // Product editor: the modal window in which a product is created, changed or
 // removed. Amounts are typed in the display unit and stored in rial.
 
-// The record fields behind the five price fields, in the same order.
-const EDITOR_PRICE_FIELDS = ['price', 'discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice'];
+import { products, editId, setEditId, appendProduct, takeOutProduct, putBackProduct, findProduct, nextId } from './store.js';
+import { nowIso } from './format.js';
+import { PRICE_FIELDS } from './product.js';
+import { unitFactor } from './settings.js';
+import { saveOne, deleteOne } from './storage.js';
+import { updateCurrencyUI, showLastChange, closeOnBackdrop } from './chrome.js';
+import { apply, fillCats, cancelDescriptionSave } from './list.js';
+import { releasePicture } from './list-pictures.js';
+import { compressImage } from './picture-reduce.js';
+import { priceDigits, priceGrouped } from './price-field.js';
 
-const tovrelinPriceInputs = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice']
-  .map((id) => document.getElementById(id));
+// The five price fields, in the order of PRICE_FIELDS.
+const PRICE_INPUT_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
+
+function priceInputs() {
+  return PRICE_INPUT_IDS.map((id) => document.getElementById(id));
+}
 
 // What belongs to one opening of the editor. A save keeps a reference to the
 // session it was pressed in, so a picture still being reduced lands in the
@@ -24,21 +36,13 @@ function newEditorSession() {
   return { picture: null, pending: null, choice: 0, kept: {} };
 }
 
-function tovrelinPriceRaw(v) {
-  return String(v == null ? '' : v).replace(/[^0-9]/g, '');
-}
-
-function tovrelinPriceFormat(v) {
-  return tovrelinPriceRaw(v).replace(/\B(?=(\d{3})+$)/g, ',');
-}
-
 // Reformats a price field as it is typed in, keeping the caret after the
 // same digit it followed.
 function reformatPriceField(el) {
-  const formatted = tovrelinPriceFormat(el.value);
+  const formatted = priceGrouped(el.value);
   if (formatted === el.value) return;
   const caret = el.selectionStart == null ? el.value.length : el.selectionStart;
-  const digitsBefore = tovrelinPriceRaw(el.value.slice(0, caret)).length;
+  const digitsBefore = priceDigits(el.value.slice(0, caret)).length;
   el.value = formatted;
   let pos = 0;
   for (let seen = 0; seen < digitsBefore && pos < formatted.length; pos++) {
@@ -46,13 +50,6 @@ function reformatPriceField(el) {
   }
   el.setSelectionRange(pos, pos);
 }
-
-tovrelinPriceInputs.forEach((el) => {
-  el.addEventListener('input', () => reformatPriceField(el));
-  el.addEventListener('focus', () => {
-    if (el.value === '0') el.value = '';
-  });
-});
 
 function editorField(id) {
   return document.getElementById(id);
@@ -75,13 +72,13 @@ function startEditorSession() {
   editorField('eImage').value = '';
 }
 
-function openProductModal() {
-  editId = null;
+export function openProductModal() {
+  setEditId(null);
   startEditorSession();
   editorField('productModalTitle').textContent = 'محصول جدید';
   fillCats();
   ['eSku', 'eName', 'eDescription', 'eUrl'].forEach((id) => { editorField(id).value = ''; });
-  tovrelinPriceInputs.forEach((el) => { el.value = ''; });
+  priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = 'موجود';
   showEditorPreview('');
   const cat = editorField('eCat');
@@ -96,16 +93,16 @@ function openProductModal() {
 // that leaves the field as shown keeps the stored amount unchanged.
 function priceFieldText(field, stored, session) {
   const shown = (Number(stored) || 0) / unitFactor();
-  if (Number.isInteger(shown) && shown >= 0) return tovrelinPriceFormat(String(shown));
-  const text = tovrelinPriceFormat(String(Math.max(0, Math.round(shown))));
-  session.kept[field] = { digits: tovrelinPriceRaw(text), amount: stored };
+  if (Number.isInteger(shown) && shown >= 0) return priceGrouped(String(shown));
+  const text = priceGrouped(String(Math.max(0, Math.round(shown))));
+  session.kept[field] = { digits: priceDigits(text), amount: stored };
   return text;
 }
 
-function edit(id) {
-  const p = products.find((x) => String(x.id) === String(id));
+export function edit(id) {
+  const p = findProduct(id);
   if (!p) return;
-  editId = p.id;
+  setEditId(p.id);
   startEditorSession();
   editorField('productModalTitle').textContent = 'ویرایش کالا';
   fillCats();
@@ -116,13 +113,13 @@ function edit(id) {
   editorField('eCat').value = p.category == null ? '' : p.category;
   editorField('eStatus').value = p.status || 'موجود';
   showEditorPreview(p.imageData || '');
-  tovrelinPriceInputs.forEach((el, i) => {
-    el.value = priceFieldText(EDITOR_PRICE_FIELDS[i], p[EDITOR_PRICE_FIELDS[i]], editorSession);
+  priceInputs().forEach((el, i) => {
+    el.value = priceFieldText(PRICE_FIELDS[i], p[PRICE_FIELDS[i]], editorSession);
   });
   showEditor();
 }
 
-function closeModal() {
+export function closeModal() {
   editorField('productModal').classList.remove('show');
 }
 
@@ -143,10 +140,10 @@ function restoreRecord(p, copy) {
   Object.assign(p, copy);
 }
 
-async function saveEdit() {
+export async function saveEdit() {
   if (editorSaving) return;
   const session = editorSession;
-  const digits = tovrelinPriceInputs.map((el) => tovrelinPriceRaw(el.value));
+  const digits = priceInputs().map((el) => priceDigits(el.value));
   const name = editorField('eName').value.trim();
   const category = editorField('eCat').value.trim();
   if (!name) {
@@ -176,7 +173,7 @@ async function saveEdit() {
     const isNew = !record;
     const p = record || { id: nextId(), imageName: '', imageData: '' };
     const before = record ? { ...record } : null;
-    const amounts = EDITOR_PRICE_FIELDS.map((field, i) => priceFromField(digits[i], field, session));
+    const amounts = PRICE_FIELDS.map((field, i) => priceFromField(digits[i], field, session));
     p.sku = form.sku;
     p.name = name;
     p.description = form.description;
@@ -196,15 +193,14 @@ async function saveEdit() {
     p.previousPrice = before ? Number(before.price) || 0 : 0;
     p.updatedAt = nowIso();
     p.isNew = isNew;
-    if (isNew) products.push(p);
+    if (isNew) appendProduct(p);
 
     try {
       await saveOne(p);
     } catch (e) {
       // Keep memory as the database has it; the editor stays open.
       if (isNew) {
-        const at = products.indexOf(p);
-        if (at >= 0) products.splice(at, 1);
+        takeOutProduct(p);
       } else {
         restoreRecord(p, before);
       }
@@ -221,68 +217,27 @@ async function saveEdit() {
   }
 }
 
-async function removeProduct(id) {
-  const p = products.find((x) => String(x.id) === String(id));
+export async function removeProduct(id) {
+  const p = findProduct(id);
   if (!p) return;
   if (!confirm('کالای «' + (p.name == null ? '' : p.name) + '» حذف شود؟')) return;
-  const at = products.indexOf(p);
-  products.splice(at, 1);
+  const at = takeOutProduct(p);
   // A description save still pending would write the product back.
   cancelDescriptionSave(p.id);
-  if (typeof releasePicture === 'function') releasePicture(p.id);
+  releasePicture(p.id);
   try {
     await deleteOne(p.id);
   } catch (e) {
-    products.splice(Math.min(at, products.length), 0, p);
+    putBackProduct(p, at);
     alert('خطا در حذف کالا: ' + editorErrorText(e));
   }
   fillCats();
   apply();
 }
 
-// Reduces a picture file to a JPEG data URL whose larger side is at most
-// `max` pixels. Rejects when the file cannot be decoded as a picture.
-function compressImage(file, max = 900, quality = 0.82) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onerror = () => reject(reader.error);
-    reader.onload = () => {
-      const img = new Image();
-      img.onerror = () => reject(new Error('not a picture'));
-      img.onload = () => {
-        let w = img.naturalWidth;
-        let h = img.naturalHeight;
-        if (!w || !h) {
-          reject(new Error('picture without a size'));
-          return;
-        }
-        const larger = Math.max(w, h);
-        if (larger > max) {
-          // At least one pixel: a very thin picture must not become empty.
-          w = Math.max(1, Math.round(w * max / larger));
-          h = Math.max(1, Math.round(h * max / larger));
-        }
-        const canvas = document.createElement('canvas');
-        canvas.width = w;
-        canvas.height = h;
-        const ctx = canvas.getContext('2d');
-        // JPEG has no transparency; transparent areas become white, not black.
-        ctx.fillStyle = '#fff';
-        ctx.fillRect(0, 0, w, h);
-        ctx.drawImage(img, 0, 0, w, h);
-        const data = canvas.toDataURL('image/jpeg', quality);
-        if (data.startsWith('data:image/jpeg')) resolve(data);
-        else reject(new Error('picture could not be encoded'));
-      };
-      img.src = reader.result;
-    };
-    reader.readAsDataURL(file);
-  });
-}
-
 // A chosen file is reduced at once; the preview shows the result. A file that
 // cannot be decoded leaves the previous picture in place.
-editorField('eImage').addEventListener('change', (ev) => {
+function onPictureChosen(ev) {
   const file = ev.target.files && ev.target.files[0];
   if (!file) return;
   const session = editorSession;
@@ -300,4 +255,18 @@ editorField('eImage').addEventListener('change', (ev) => {
       if (session.pending === job) session.pending = null;
     });
   session.pending = job;
-});
+}
+
+export function wireEditor() {
+  for (const el of priceInputs()) {
+    el.addEventListener('input', () => reformatPriceField(el));
+    el.addEventListener('focus', () => {
+      if (el.value === '0') el.value = '';
+    });
+  }
+  editorField('eImage').addEventListener('change', onPictureChosen);
+  editorField('eSave').addEventListener('click', saveEdit);
+  editorField('eCancel').addEventListener('click', closeModal);
+  editorField('newProduct').addEventListener('click', openProductModal);
+  closeOnBackdrop('productModal', closeModal);
+}

@@ -11,6 +11,13 @@
 // Rows already drawn are kept per product and reused while everything they
 // show is unchanged: only new or changed rows are parsed.
 
+import { filtered } from './store.js';
+import { esc, fmt } from './format.js';
+import { AVAILABLE, groupLabel, linkWrap } from './product.js';
+import { appSettings, displayMoney } from './settings.js';
+import { updateCurrencyUI } from './chrome.js';
+import { listWatchThumb } from './list-pictures.js';
+
 const LIST_CHUNK_ROWS = 25;
 const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
 const LIST_PRODUCT_ROW_HEIGHT = 80;   // size guesses for chunks not drawn yet
@@ -34,7 +41,7 @@ function listPictureCell(p) {
 
 function listProductRow(p, number) {
   const id = esc(JSON.stringify(p.id));
-  const statusClass = p.status === LIST_AVAILABLE ? 'ok' : 'no';
+  const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
   return '<tr class="product-row">' +
     `<td class="num">${number}</td>` +
     `<td class="pic">${listPictureCell(p)}</td>` +
@@ -91,8 +98,13 @@ function listWantedRows() {
   return { rows, categoryCount: groupCounts.size };
 }
 
+export function sameContent(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 function listSameRow(a, b) {
-  if (a.p || b.p) return a.p === b.p && a.number === b.number && listSameContent(a.shown, b.shown);
+  if (a.p || b.p) return a.p === b.p && a.number === b.number && sameContent(a.shown, b.shown);
   return a.key === b.key && a.count === b.count && !a.empty === !b.empty;
 }
 
@@ -143,7 +155,7 @@ function listAssignChunks(table, rows) {
 function listKeptRow(d) {
   if (d.p) {
     const kept = listDrawnRows.get(d.p);
-    if (!kept || !listSameContent(kept.shown, d.shown)) return null;
+    if (!kept || !sameContent(kept.shown, d.shown)) return null;
     if (kept.number !== d.number) {
       kept.tr.firstChild.firstChild.data = String(d.number); // the text node itself: cheaper than replacing it
       kept.number = d.number;
@@ -301,14 +313,14 @@ function listQueueIdleDrawing() {
   else setTimeout(() => listIdleDraw({ timeRemaining: () => LIST_IDLE_SLICE_MS }), 0);
 }
 
-function render() {
+export function render() {
   const { rows, categoryCount } = listWantedRows();
   const table = document.getElementById('rows');
   listAssignChunks(table, rows);
   listDrawNearView();
   listQueueIdleDrawing();
   let available = 0;
-  for (const p of filtered) if (p.status === LIST_AVAILABLE) available++;
+  for (const p of filtered) if (p.status === AVAILABLE) available++;
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(categoryCount);
   document.getElementById('available').textContent = fmt(available);
@@ -324,8 +336,9 @@ function listDrawOnScroll() {
 
 // A copy of the page saved with its table drawn (the full program backup)
 // starts from an empty table: the rows always come from the data.
-document.getElementById('rows').replaceChildren();
-document.getElementById('rows').removeAttribute('aria-busy');
-
-document.querySelector('.table-box').addEventListener('scroll', listDrawOnScroll, { passive: true });
-window.addEventListener('resize', listDrawOnScroll);
+export function wireListRows() {
+  document.getElementById('rows').replaceChildren();
+  document.getElementById('rows').removeAttribute('aria-busy');
+  document.querySelector('.table-box').addEventListener('scroll', listDrawOnScroll, { passive: true });
+  window.addEventListener('resize', listDrawOnScroll);
+}

@@ -1,49 +1,58 @@
-// Hands a finished file to the browser's downloads: a Blob, an object URL, an
-// unattached link clicked, and the URL released once the browser has it.
-function downloadBlob(data, name, type) {
-  const blob = data instanceof Blob ? data : new Blob([data], { type });
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.click();
-  setTimeout(() => URL.revokeObjectURL(url), 2000);
-}
+// Publishing the visible list: the Excel workbook, the catalogue file, the
+// print window and the export package.
+
+import JSZip from 'jszip';
+import { products, filtered } from './store.js';
+import { AVAILABLE } from './product.js';
+import { appSettings } from './settings.js';
+import { categories } from './storage.js';
+import { catalogHtml } from './catalog-markup.js';
+import { XLSX_NAME, makeWorkbook } from './workbook-write.js';
+import { packageBackupText } from './backup-file.js';
+import { downloadBlob } from './download.js';
 
 const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
+
+// The products the list shows, in its order; the output tick box narrows
+// them to available ones. Read at the moment an output is made.
+function outProducts() {
+  const onlyAvailable = document.getElementById('onlyAvailableOutput');
+  const list = filtered.slice();
+  return onlyAvailable && onlyAvailable.checked ? list.filter((p) => p.status === AVAILABLE) : list;
+}
+
+function adText() {
+  const adBox = document.getElementById('adText');
+  return adBox ? adBox.value : '';
+}
+
+function catalogNow(interactive) {
+  return catalogHtml({ products: outProducts(), settings: appSettings, adText: adText(), interactive });
+}
+
+export function exportXlsx() {
+  downloadBlob(makeWorkbook(filtered), XLSX_NAME);
+}
 
 function catalogFileName() {
   return 'catalog-' + appSettings.listNumber + '.html';
 }
 
-function exportInteractiveHtml() {
-  downloadBlob(catalogHtml({ interactive: true }), catalogFileName(), 'text/html;charset=utf-8');
+export function exportInteractiveHtml() {
+  downloadBlob(catalogNow(true), catalogFileName(), 'text/html;charset=utf-8');
 }
 
 // Written into the window as a real document (not an object URL) so that a
 // PDF saved from the print dialog keeps the product links live.
-function preparePrint() {
+export function preparePrint() {
   const win = window.open('about:blank', '_blank');
   if (!win) {
     alert('Pop-up مرورگر را فعال کنید.');
     return;
   }
-  win.document.write(catalogHtml({ interactive: false }));
+  win.document.write(catalogNow(false));
   win.document.close();
   win.focus();
-}
-
-// The package backup carries every product, not only the visible ones, and
-// the settings and ad text as they are now.
-function packageBackupText() {
-  const adBox = document.getElementById('adText');
-  return JSON.stringify({
-    version: '1.5.4',
-    settings: appSettings,
-    categories: categories(),
-    products,
-    adText: adBox ? adBox.value : '',
-  }, null, 2);
 }
 
 // Packages still being compressed; the button shows it is busy while any is,
@@ -52,19 +61,21 @@ let packagesInProgress = 0;
 
 function markPackageBusy(delta) {
   packagesInProgress += delta;
-  const button = document.querySelector('button[onclick^="exportAllPackage"]');
+  const button = document.getElementById('exportPackage');
   if (!button) return;
   const busy = packagesInProgress > 0;
   button.classList.toggle('busy', busy);
   button.setAttribute('aria-busy', String(busy));
 }
 
-async function exportAllPackage() {
+export async function exportAllPackage() {
   // Everything the package shows is taken now, before compression starts.
+  // Its backup carries every product, not only the visible ones, and the
+  // settings and ad text as they are now.
   const zip = new JSZip();
   const listNumber = appSettings.listNumber;
-  zip.file('catalog-' + listNumber + '.html', catalogHtml({ interactive: true }));
-  zip.file('backup.json', packageBackupText());
+  zip.file('catalog-' + listNumber + '.html', catalogNow(true));
+  zip.file('backup.json', packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() }));
   zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
   markPackageBusy(1);
   try {
@@ -73,4 +84,11 @@ async function exportAllPackage() {
   } finally {
     markPackageBusy(-1);
   }
+}
+
+export function wirePublish() {
+  document.getElementById('exportExcel').addEventListener('click', exportXlsx);
+  document.getElementById('exportCatalog').addEventListener('click', exportInteractiveHtml);
+  document.getElementById('printCatalog').addEventListener('click', preparePrint);
+  document.getElementById('exportPackage').addEventListener('click', exportAllPackage);
 }

@@ -1,6 +1,12 @@
 // The settings window: edits the store settings record, previews the output
 // theme, and on saving stores the record and refreshes the list.
 
+import { appSettings, setSettings, saveSettingsLocal, currencyLabel } from './settings.js';
+import { CATALOG_DEFAULT_ACCENT, outputThemeName } from './catalog-markup.js';
+import { showThemeColour, updateCurrencyUI, closeOnBackdrop } from './chrome.js';
+import { compressImage } from './picture-reduce.js';
+import { apply } from './list.js';
+
 const SETTINGS_TEXT_FIELDS = [
   ['sStoreName', 'storeName'],
   ['sPhone', 'phone'],
@@ -47,7 +53,7 @@ function showSettingsLogo(src) {
   else img.removeAttribute('src');
 }
 
-function openSettingsModal() {
+export function openSettingsModal() {
   const s = appSettings;
   for (const [id, key] of SETTINGS_TEXT_FIELDS) settingsField(id).value = s[key] || '';
   settingsField('sListNumber').value = s.listNumber || 1;
@@ -88,30 +94,27 @@ function settingsFromWindow() {
 
 function saveSettings() {
   const previous = appSettings;
-  appSettings = settingsFromWindow();
+  setSettings(settingsFromWindow());
   try {
     saveSettingsLocal();
   } catch (e) {
     // A refused write (a full quota, say, with a large logo): the previous
     // record stays in effect, as the next start would read it, and the window
     // stays open with the user's values.
-    appSettings = previous;
+    setSettings(previous);
     alert('خطا در ذخیره تنظیمات: ' + e.message);
     return;
   }
+  showThemeColour();
   updateCurrencyUI();
   closeSettingsModal();
   apply();
   alert('تنظیمات ذخیره شد. واحد قیمت: ' + currencyLabel() + ' | قالب: ' + outputThemeName(appSettings.theme));
 }
 
-settingsField('sColor').addEventListener('input', renderThemePreview);
-settingsField('sColor').addEventListener('change', renderThemePreview);
-settingsField('sTheme').addEventListener('change', renderThemePreview);
-
 // Nothing is stored until the window is saved; a file that cannot be decoded
 // leaves the image as it was.
-settingsField('sLogo').addEventListener('change', async (event) => {
+async function onLogoChosen(event) {
   const file = event.target.files && event.target.files[0];
   if (!file) return;
   const pick = ++settingsLogoPick;
@@ -121,4 +124,15 @@ settingsField('sLogo').addEventListener('change', async (event) => {
   } catch (e) {
     // left as it was
   }
-});
+}
+
+export function wireSettingsWindow() {
+  settingsField('sColor').addEventListener('input', renderThemePreview);
+  settingsField('sColor').addEventListener('change', renderThemePreview);
+  settingsField('sTheme').addEventListener('change', renderThemePreview);
+  settingsField('sLogo').addEventListener('change', onLogoChosen);
+  settingsField('sSave').addEventListener('click', saveSettings);
+  settingsField('sCancel').addEventListener('click', closeSettingsModal);
+  settingsField('openSettings').addEventListener('click', openSettingsModal);
+  closeOnBackdrop('settingsModal', closeSettingsModal);
+}

@@ -1,10 +1,12 @@
-// Store settings record and the money display. Amounts are stored in rial;
-// the chosen unit only changes how they are shown and typed.
+// The store settings record: its one copy in memory, its stored form in
+// localStorage, and the money display that follows its unit.
 
-const SETTINGS_KEY = 'tovrelin_settings_v1';
-const SETTINGS_DEFAULT_COLOR = '#155e75';
+import { currencyLabelOf, moneyText, unitFactorOf, isToman } from './money.js';
 
-const DEFAULT_SETTINGS = Object.freeze({
+export const SETTINGS_KEY = 'tovrelin_settings_v1';
+export const DEFAULT_COLOR = '#155e75';
+
+export const DEFAULT_SETTINGS = Object.freeze({
   storeName: '',
   listNumber: 1,
   phone: '',
@@ -12,56 +14,54 @@ const DEFAULT_SETTINGS = Object.freeze({
   whatsapp: '',
   instagram: '',
   channel: '',
-  color: SETTINGS_DEFAULT_COLOR,
+  color: DEFAULT_COLOR,
   logoData: '',
   priceMode: 'sale-discount',
   theme: 'classic',
   currency: 'rial',
 });
 
-let appSettings = { ...DEFAULT_SETTINGS };
+export let appSettings = { ...DEFAULT_SETTINGS };
 
-// Defaults overlaid by whatever the stored record carries. Text that does not
-// parse (or is not a record) must not stop the page: it reads as nothing
-// stored, and the write-back at start repairs the key.
-function loadSettings() {
+export function setSettings(record) {
+  appSettings = record;
+}
+
+// The stored text as a settings record: defaults overlaid by whatever it
+// carries. Text that does not parse, or is not a record, reads as nothing
+// stored.
+export function settingsFromText(text) {
   let stored = {};
   try {
-    const parsed = JSON.parse(localStorage.getItem(SETTINGS_KEY) || '{}');
+    const parsed = JSON.parse(text || '{}');
     if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) stored = parsed;
   } catch (e) {
     stored = {};
   }
-  appSettings = { ...DEFAULT_SETTINGS, ...stored };
+  return { ...DEFAULT_SETTINGS, ...stored };
+}
+
+export function loadSettings() {
+  appSettings = settingsFromText(localStorage.getItem(SETTINGS_KEY));
   return appSettings;
 }
 
-function saveSettingsLocal() {
+export function saveSettingsLocal() {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(appSettings));
-  document.documentElement.style.setProperty('--p', appSettings.color || SETTINGS_DEFAULT_COLOR);
 }
 
-function settingsIsToman() {
-  return appSettings.currency === 'toman';
+export function settingsIsToman() {
+  return isToman(appSettings.currency);
 }
 
-function currencyLabel() {
-  return settingsIsToman() ? 'تومان' : 'ریال';
+export function currencyLabel() {
+  return currencyLabelOf(appSettings.currency);
 }
 
-function unitFactor() {
-  return settingsIsToman() ? 10 : 1;
+export function unitFactor() {
+  return unitFactorOf(appSettings.currency);
 }
 
-function displayMoney(v) {
-  let n = v ? Number(v) : 0;
-  if (Number.isNaN(n)) n = 0;
-  return fmt(n / unitFactor());
-}
-
-function updateCurrencyUI() {
-  const label = currencyLabel();
-  const header = document.getElementById('mainPriceHeader');
-  if (header) header.textContent = 'قیمت (' + label + ')';
-  for (const el of document.querySelectorAll('[data-currency-label]')) el.textContent = label;
+export function displayMoney(v) {
+  return moneyText(v, appSettings.currency);
 }

@@ -1,6 +1,16 @@
 // Excel import: reads the first sheet of an .xlsx workbook into products,
 // matched by SKU or name, then reports what changed. Also the CSV template.
 
+import JSZip from 'jszip';
+import { products, appendProduct, nextId } from './store.js';
+import { nowIso } from './format.js';
+import { NO_CATEGORY } from './product.js';
+import { saveChanges } from './storage.js';
+import { XLSX_TITLES, XLSX_NS_REL } from './workbook-write.js';
+import { downloadBlob } from './download.js';
+import { showLastChange } from './chrome.js';
+import { apply, fillCats } from './list.js';
+
 const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
 const XLSX_NO_SHEET = 'شیت اکسل پیدا نشد.';
 const XLSX_NO_DATA = 'فایل اکسل داده قابل ورود ندارد.';
@@ -13,7 +23,7 @@ const XLSX_TEMPLATE_TITLES = 'نام کالا,کد کالا,توضیحات,دس�
 // Titles are compared after normHeader, which turns the zero-width non-joiner
 // into a space: the two words written with one never match, and the spaced
 // forms beside them catch those titles.
-const XLSX_HEADER_WORDS = {
+export const XLSX_HEADER_WORDS = {
   name: ['نام کالا', 'نام محصول', 'عنوان محصول', 'محصول', 'کالا', 'شرح کالا', 'نام'],
   sku: ['کد کالا', 'مدل کالا', 'مدل', 'sku', 'کد'],
   description: ['توضیحات', 'شرح', 'شرح کالا', 'مشخصات', 'description'],
@@ -31,17 +41,17 @@ const XLSX_HEADERLESS_COLUMNS = { name: 3, sku: -1, description: -1, category: 4
 // Our own workbook (its eight titles): the link comes from column B's hyperlink.
 const XLSX_OWN_COLUMNS = { name: 3, sku: 2, description: 4, category: 5, price: 6, discountPrice: -1, status: 7, url: 1 };
 
-function normHeader(s) {
+export function normHeader(s) {
   if (s == null || s === '') return '';
   return String(s).replace(/[\u200C\u200F\uFEFF]/g, ' ').replace(/\s+/g, ' ').trim().toLowerCase();
 }
 
-function excelSerialToText(v) {
+export function excelSerialToText(v) {
   return v == null ? '' : String(v).trim();
 }
 
 // The leftmost column whose title holds any of the words; -1 for none.
-function pickCol(row, words) {
+export function pickCol(row, words) {
   for (let c = 0; c < row.length; c++) {
     if (!(c in row)) continue;
     const title = normHeader(row[c]);
@@ -188,7 +198,7 @@ function xlsxCellValue(type, content, strings) {
 
 // The first sheet as a grid: one sparse array of cell texts per row element,
 // with the rows' own numbers kept beside it for the hyperlinks.
-async function xlsxReadFirstSheet(zip) {
+export async function xlsxReadFirstSheet(zip) {
   const workbookText = await xlsxPartText(zip, 'xl/workbook.xml');
   const relsText = await xlsxPartText(zip, 'xl/_rels/workbook.xml.rels');
   const workbook = xlsxParse(workbookText);
@@ -217,7 +227,7 @@ async function xlsxReadFirstSheet(zip) {
 }
 
 // Row number -> address of the hyperlink on that row's cell B.
-async function xlsxColumnBLinks(zip, sheet) {
+export async function xlsxColumnBLinks(zip, sheet) {
   const links = new Map();
   const relsPath = sheet.path.replace(/[^/]*$/, (file) => '_rels/' + file + '.rels');
   const targets = xlsxRelTargets(zip.file(relsPath) ? xlsxParse(await xlsxPartText(zip, relsPath)) : null);
@@ -241,7 +251,7 @@ function xlsxIsOwnHeader(row) {
 
 // Which column holds each field, where the data begin, and whether the sheet
 // is one of our own workbooks.
-function xlsxFindLayout(grid) {
+export function xlsxFindLayout(grid) {
   for (let i = 0; i < Math.min(20, grid.length); i++) {
     const joined = normHeader(grid[i].join(' '));
     if (!joined.includes('نام') || !XLSX_HEADER_ROW_WORDS.some((w) => joined.includes(w))) continue;
@@ -390,7 +400,7 @@ function xlsxRecordChanged(before, p) {
 
 // Turns the data rows into products; returns the summary counts and the
 // products the rows added or changed.
-function xlsxImportRows(sheet, layout, links) {
+export function xlsxImportRows(sheet, layout, links) {
   const { cols } = layout;
   const bySku = xlsxKeyIndex(products, (p) => normHeader(p.sku));
   const byName = xlsxKeyIndex(products, (p) => normHeader(p.name));
@@ -417,7 +427,7 @@ function xlsxImportRows(sheet, layout, links) {
     else xlsxApplyRow(p, row, cols, isNew, name, sku);
     if (isNew || xlsxRecordChanged(before, p)) changed.add(p);
     if (isNew) {
-      products.push(p);
+      appendProduct(p);
       bySku.add(p, products.length - 1);
       byName.add(p, products.length - 1);
       counts.added++;
@@ -462,7 +472,7 @@ async function originalImportExcel(ev, beforeSave) {
   }
 }
 
-function xlsxChangeKey(p) {
+export function xlsxChangeKey(p) {
   const sku = p.sku == null ? '' : String(p.sku);
   return (sku !== '' ? sku : (p.name == null ? '' : String(p.name))).toLowerCase();
 }
@@ -488,7 +498,7 @@ function xlsxApplyStamp(p, stamp) {
 // status changes, and stamps them with the report's time. With the same time
 // a second walk stamps nothing again, so it may run both before the reading
 // step's write and after it; `stamped` holds the products it changed.
-function xlsxStampChanges(snapshot, now) {
+export function xlsxStampChanges(snapshot, now) {
   const result = { added: 0, priced: 0, restated: 0, stamped: [] };
   for (const p of products) {
     const before = snapshot.get(xlsxChangeKey(p));
@@ -516,7 +526,7 @@ function xlsxStampChanges(snapshot, now) {
 // just before the reading step writes, and go with that write; the walk
 // after it counts, and stamps only what changed since (a product saved in
 // the editor meanwhile), or everything when that write never happened.
-async function importExcel(ev) {
+export async function importExcel(ev) {
   const snapshot = new Map();
   for (const p of products) snapshot.set(xlsxChangeKey(p), { price: p.price, status: p.status });
   let now = null;
@@ -534,6 +544,11 @@ async function importExcel(ev) {
   apply();
 }
 
-function downloadExcelTemplate() {
+export function downloadExcelTemplate() {
   downloadBlob('\uFEFF' + XLSX_TEMPLATE_TITLES + '\n', XLSX_TEMPLATE_NAME, 'text/csv;charset=utf-8');
+}
+
+export function wireExcelImport() {
+  document.getElementById('excelInput').addEventListener('change', importExcel);
+  document.getElementById('excelTemplate').addEventListener('click', downloadExcelTemplate);
 }

@@ -7,15 +7,15 @@ const ZIP_MAX_ENTRIES = 0xFFFF;
 const ZIP_MAX_NAME_BYTES = 0xFFFF;
 const ZIP_MAX_SIZE = 0xFFFFFFFE;
 
-function u16(n) {
+export function u16(n) {
   return new Uint8Array([n & 0xFF, (n >>> 8) & 0xFF]);
 }
 
-function u32(n) {
+export function u32(n) {
   return new Uint8Array([n & 0xFF, (n >>> 8) & 0xFF, (n >>> 16) & 0xFF, (n >>> 24) & 0xFF]);
 }
 
-function concat(arrays) {
+export function concat(arrays) {
   let length = 0;
   for (const a of arrays) length += a.length;
   const out = new Uint8Array(length);
@@ -28,7 +28,7 @@ function concat(arrays) {
 }
 
 // Bit by bit, lowest bit first: no table to build or keep.
-function crc32(bytes) {
+export function crc32(bytes) {
   let crc = 0xFFFFFFFF;
   for (let i = 0; i < bytes.length; i++) {
     crc ^= bytes[i];
@@ -39,7 +39,7 @@ function crc32(bytes) {
 
 // files: a Map or a plain object of entry name -> text, in archive order.
 // Returns the archive as a Blob; refuses what the record fields cannot hold.
-function makeZip(files) {
+export function makeZip(files) {
   const entries = files instanceof Map ? [...files] : Object.entries(files);
   if (entries.length > ZIP_MAX_ENTRIES) {
     throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');

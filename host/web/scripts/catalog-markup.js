@@ -2,22 +2,17 @@
 // list, the store settings and the ad text. Interactive form (search bar and
 // filter script) for the catalogue file and the package; plain form for print.
 
-const CATALOG_DEFAULT_ACCENT = '#155e75';
-const CATALOG_AVAILABLE = 'موجود';
+import { esc, fmt } from './format.js';
+import { AVAILABLE, groupLabel, linkWrap } from './product.js';
+import { currencyLabelOf, moneyText } from './money.js';
 
-// The products the list shows, in its order; the output tick box narrows
-// them to available ones. Read at the moment an output is made.
-function outProducts() {
-  const onlyAvailable = document.getElementById('onlyAvailableOutput');
-  const list = filtered.slice();
-  return onlyAvailable && onlyAvailable.checked ? list.filter((p) => p.status === CATALOG_AVAILABLE) : list;
-}
+export const CATALOG_DEFAULT_ACCENT = '#155e75';
 
 // Price lines [label, amount] of one product for the chosen price mode,
 // before empty ones are dropped.
-function priceColumns(p) {
+export function priceColumns(p, priceMode) {
   const orSalePrice = (v) => (Number(v) ? v : p.price);
-  switch (appSettings.priceMode) {
+  switch (priceMode) {
     case 'sale':
       return [['قیمت فروش', p.price]];
     case 'wholesale':
@@ -38,30 +33,29 @@ function priceColumns(p) {
 }
 
 // Nothing on the contact line becomes a link, and WhatsApp is not on it.
-function contactParts() {
-  const s = appSettings;
+function contactParts(s) {
   return [['تلفن: ', s.phone], ['وب‌سایت: ', s.website], ['کانال: ', s.channel], ['اینستاگرام: ', s.instagram]]
     .filter(([, value]) => value != null && String(value) !== '');
 }
 
-function contactText() {
-  return contactParts().map(([prefix, value]) => prefix + value).join(' | ');
+export function contactText(s) {
+  return contactParts(s).map(([prefix, value]) => prefix + value).join(' | ');
 }
 
 // Each value is isolated from the right-to-left line around it, or a phone
 // such as 021-555 would read 555-021 and @shop would read shop@.
-function contactHtml() {
-  return contactParts().map(([prefix, value]) => `${prefix}<bdi>${esc(value)}</bdi>`).join(' | ');
+function contactHtml(s) {
+  return contactParts(s).map(([prefix, value]) => `${prefix}<bdi>${esc(value)}</bdi>`).join(' | ');
 }
 
-function outputThemeName(theme) {
+export function outputThemeName(theme) {
   if (theme === 'classic') return 'کلاسیک';
   if (theme === 'modern') return 'مدرن';
   return 'فشرده';
 }
 
-function catalogAccent() {
-  return appSettings.color || CATALOG_DEFAULT_ACCENT;
+function catalogAccent(s) {
+  return s.color || CATALOG_DEFAULT_ACCENT;
 }
 
 function catalogBaseCss(a) {
@@ -178,8 +172,8 @@ html,body,.page,.table{width:287mm!important}
 }
 
 // Runs inside the opened catalogue file, never in the page: it is written
-// into the document as source text.
-function catalogFilterScript() {
+// into the document as this source text.
+export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
   var TIP = 'برای باز یا بسته کردن کلیک کنید؛ برای انتخاب این دسته دوبار کلیک کنید';
   var collapsed = new Set();
   var search = document.getElementById('search');
@@ -223,19 +217,19 @@ function catalogFilterScript() {
     });
   });
   run();
-}
+}`;
 
-function catalogItemRow(p, number, label, unit) {
+function catalogItemRow(p, number, label, unit, s) {
   const text = (v) => (v == null ? '' : String(v));
   const search = [p.name, p.sku, p.category, p.description].map(text).join(' ').toLowerCase();
   const picture = p.imageData
     ? `<img src="${esc(p.imageData)}" alt="${esc(p.name)}">`
     : '<span class="noimg">بدون عکس</span>';
-  const prices = priceColumns(p)
+  const prices = priceColumns(p, s.priceMode)
     .filter(([, amount]) => Number(amount))
-    .map(([name, amount]) => `<div><b>${name} (${unit}):</b> <span class="price-num">${displayMoney(amount)}</span></div>`)
+    .map(([name, amount]) => `<div><b>${name} (${unit}):</b> <span class="price-num">${moneyText(amount, s.currency)}</span></div>`)
     .join('');
-  const badge = p.status === CATALOG_AVAILABLE ? 'ok' : 'no';
+  const badge = p.status === AVAILABLE ? 'ok' : 'no';
   return `<tr class="item" data-search="${esc(search)}" data-cat="${esc(label)}" data-status="${esc(p.status)}">`
     + `<td>${number}</td>`
     + `<td class="name">${linkWrap(p, esc(p.name), '')}<span class="sku">${esc(p.sku)}</span></td>`
@@ -246,29 +240,27 @@ function catalogItemRow(p, number, label, unit) {
     + '</tr>';
 }
 
-function catalogHtml(options = {}) {
-  const interactive = options.interactive !== false;
-  const s = appSettings;
-  const list = outProducts();
+// The catalogue of `products` (in their order) for the settings record `s`
+// and the ad text, as one stand-alone document.
+export function catalogHtml({ products: list, settings: s, adText = '', interactive = true }) {
   const groups = new Map();
   for (const p of list) {
     const label = groupLabel(p);
     if (!groups.has(label)) groups.set(label, []);
     groups.get(label).push(p);
   }
-  const accent = esc(catalogAccent());
-  const unit = currencyLabel();
+  const accent = esc(catalogAccent(s));
+  const unit = currencyLabelOf(s.currency);
   const theme = s.theme || 'classic';
 
   const rows = [];
   let number = 0;
   for (const [label, items] of groups) {
     rows.push(`<tr class="cat" data-cat="${esc(label)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(label)}</td></tr>`);
-    for (const p of items) rows.push(catalogItemRow(p, ++number, label, unit));
+    for (const p of items) rows.push(catalogItemRow(p, ++number, label, unit, s));
   }
 
-  const adBox = document.getElementById('adText');
-  const ad = adBox ? adBox.value.trim() : '';
+  const ad = String(adText).trim();
 
   const widths = ['6%', '28%', '21%', '12%', '23%', '10%'];
   const headings = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمت‌ها', 'وضعیت'];
@@ -296,7 +288,7 @@ function catalogHtml(options = {}) {
     + `<h1>${esc(s.storeName)}</h1>`
     + '<div class="meta">'
     + `لیست قیمت شماره ${fmt(s.listNumber)} | تاریخ ${new Date().toLocaleDateString('fa-IR')} | `
-    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${contactHtml()}`
+    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${contactHtml(s)}`
     + '</div></div>'
     + '<table class="table"><colgroup>'
     + widths.map((w) => `<col style="width:${w}">`).join('')
@@ -309,6 +301,6 @@ function catalogHtml(options = {}) {
     + '<div class="footer">Generated by Tovrelin</div>'
     + '</div>\n'
     // "<\/" keeps the page's own script element from ending here.
-    + (interactive ? `<script>(${catalogFilterScript.toString()})();<\/script>\n` : '')
+    + (interactive ? `<script>(${CATALOG_FILTER_SCRIPT})();<\/script>\n` : '')
     + '</body>\n</html>\n';
 }

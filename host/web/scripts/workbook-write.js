@@ -1,10 +1,13 @@
-// The Excel workbook of the visible list: fixed SpreadsheetML templates filled
+// The Excel workbook of a product list: fixed SpreadsheetML templates filled
 // with the rows as text, packed by makeZip (stored, no shared strings).
 
-const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
+import { groupLabel } from './product.js';
+import { makeZip } from './zip.js';
+
+export const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
 const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
 const XLSX_NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
-const XLSX_NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+export const XLSX_NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
 const XLSX_NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
 const XLSX_HYPERLINK_TYPE = XLSX_NS_REL + '/hyperlink';
 const XLSX_SHEET_NAME = 'لیست قیمت';
@@ -22,7 +25,7 @@ const XLSX_COLUMNS = [
   ['قیمت (ریال)', 22],
   ['وضعیت', 18],
 ];
-const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
+export const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
 
 const XLSX_STATIC_PARTS = {
   contentTypes: XLSX_XML_HEAD
@@ -104,14 +107,14 @@ function xlsxText(v) {
 }
 
 // Category, then name, in Persian collation; no category sorts first.
-function xlsxOrder(list) {
+export function xlsxOrder(list) {
   const collator = new Intl.Collator('fa');
   return list.slice().sort((a, b) =>
     collator.compare(xlsxText(a.category), xlsxText(b.category)) || collator.compare(xlsxText(a.name), xlsxText(b.name)));
 }
 
 // The package parts, in archive order, for the given products.
-function xlsxParts(list) {
+export function xlsxParts(list) {
   const rows = ['<row r="1" ht="28" customHeight="1">'
     + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
   const merges = [];
@@ -178,6 +181,7 @@ function xlsxParts(list) {
   return parts;
 }
 
-function exportXlsx() {
-  downloadBlob(makeZip(xlsxParts(filtered)), XLSX_NAME);
+// The workbook of the given products, as a Blob.
+export function makeWorkbook(list) {
+  return makeZip(xlsxParts(list));
 }

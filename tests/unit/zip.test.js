@@ -1,32 +1,19 @@
-'use strict';
+// The page's zip writer: exact bytes for the small cases, and archives read
+// back by independent readers (JSZip, unzip, Python).
 
-// The page's zip writer, run in Chromium: exact bytes for the small cases,
-// and archives read back by independent readers (JSZip, unzip, Python).
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import JSZip from 'jszip';
+import { makeZip, crc32, u16, u32, concat } from '../../host/web/scripts/zip.js';
 
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const JSZip = require('jszip');
-const { usePage } = require('./harness');
-
-const env = usePage();
-let page;
-
-// One page serves every test here: the writer keeps no state.
-test.beforeEach(async () => {
-  if (!page) ({ page } = await env.open());
-});
-
-// Runs makeZip in the page on [name, text] pairs; resolves with the bytes and the Blob's type.
+// makeZip on [name, text] pairs; resolves with the bytes and the Blob's type.
 async function zipInPage(entries) {
-  const { bytes, type } = await page.evaluate(async (list) => {
-    const blob = makeZip(new Map(list));
-    return { bytes: Array.from(new Uint8Array(await blob.arrayBuffer())), type: blob.type };
-  }, entries);
-  return { buf: Buffer.from(bytes), type };
+  const blob = makeZip(new Map(entries));
+  return { buf: Buffer.from(await blob.arrayBuffer()), type: blob.type };
 }
 
 const hex = (s) => Buffer.from(s.replace(/\s+/g, ''), 'hex');
@@ -87,7 +74,7 @@ test('sizes count UTF-8 bytes, the flag marks non-ASCII names, CRC of nothing is
 });
 
 test('crc32, u16, u32 and concat', async () => {
-  const r = await page.evaluate(() => {
+  const r = (() => {
     const enc = new TextEncoder();
     return {
       check: crc32(enc.encode('123456789')),
@@ -98,7 +85,7 @@ test('crc32, u16, u32 and concat', async () => {
       u32max: Array.from(u32(0xFFFFFFFF)),
       joined: Array.from(concat([new Uint8Array([1, 2]), new Uint8Array(0), new Uint8Array([3])])),
     };
-  });
+  })();
   assert.deepEqual(r, {
     check: 0xCBF43926,
     empty: 0,
@@ -150,7 +137,7 @@ for i in z.infolist():
 });
 
 test('input beyond the format limits is refused with an error, input at the limits is written', async () => {
-  const r = await page.evaluate(() => {
+  const r = (() => {
     const attempt = (files) => {
       try {
         return makeZip(files).size;
@@ -168,7 +155,7 @@ test('input beyond the format limits is refused with an error, input at the limi
       // 32768 two-byte letters are 65536 bytes though only 32768 characters
       persianNameOver: attempt({ ['ب'.repeat(32768)]: '' }),
     };
-  });
+  })();
   assert.equal(typeof r.entriesAtLimit, 'number');
   assert.match(r.entriesOver, /too many entries \(65536; at most 65535\)/);
   assert.equal(r.nameAtLimit, 30 + 65535 + 1 + 46 + 65535 + 22);

@@ -1,0 +1,37 @@
+// What a product record means to the views and outputs: its group, its link.
+
+import { esc } from './format.js';
+
+export const AVAILABLE = 'موجود';
+export const UNAVAILABLE = 'ناموجود';
+export const NO_CATEGORY = 'بدون دسته‌بندی';
+
+// The record fields of the five prices, in the editor's order.
+export const PRICE_FIELDS = ['price', 'discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice'];
+
+export function productCategory(p) {
+  return p.category == null ? '' : String(p.category).trim();
+}
+
+// The name a product is shown, counted and published under.
+export function groupLabel(p) {
+  const c = p.category == null ? '' : String(p.category);
+  return c === '' ? NO_CATEGORY : c;
+}
+
+// Product links are always http(s): anything else gets "https://" in front,
+// which also defuses "javascript:" and other schemes.
+export function normalizedUrl(u) {
+  let url = u == null ? '' : String(u).trim();
+  if (!url) return '';
+  if (/^https?:\/\//i.test(url)) return url;
+  if (url.startsWith('//')) url = url.slice(2);
+  return 'https://' + url;
+}
+
+export function linkWrap(p, content, cls) {
+  const url = normalizedUrl(p.url);
+  if (!url) return content;
+  const classAttr = cls ? ` class="${esc(cls)}"` : '';
+  return `<a${classAttr} href="${esc(url)}" target="_blank" rel="noopener">${content}</a>`;
+}
