@@ -91,7 +91,7 @@ export function readCsv(bytes, limits, name = '') {
       }
       let k = j;
       while (k < n && text[k] !== separator && text[k] !== '\n' && text[k] !== '\r') k++;
-      value = pieces.join('') + text.slice(j, k);
+      value = pieces.join('').replace(/\r\n?/g, '\n') + text.slice(j, k);
       i = k;
     } else {
       let k = i;

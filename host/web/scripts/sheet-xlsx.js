@@ -195,11 +195,22 @@ function readWorksheet(text, name, { strings, dateStyles, date1904, limits }) {
       }
     }
   };
+  // An element left open still gives what it holds so far.
+  const endCapture = () => {
+    if (!capture) return;
+    if (cell) {
+      if (capture === 'v') cell.v = (cell.v ?? '') + buffer;
+      else if (capture === 'f') cell.f += buffer;
+      else cell.is += buffer;
+    }
+    capture = null;
+    handler.wantText = false;
+  };
   const endCell = () => {
+    endCapture();
     if (!cell) return;
     const c = cell;
     cell = null;
-    capture = null;
     grid.put(c.col, valueOf(c));
   };
   const endRow = () => {
@@ -267,13 +278,7 @@ function readWorksheet(text, name, { strings, dateStyles, date1904, limits }) {
     },
     close(tag) {
       if (tag === capture) {
-        if (cell) {
-          if (tag === 'v') cell.v = (cell.v ?? '') + buffer;
-          else if (tag === 'f') cell.f += buffer;
-          else cell.is += buffer;
-        }
-        capture = null;
-        handler.wantText = false;
+        endCapture();
       } else if (tag === 'c') {
         endCell();
       } else if (tag === 'row') {
@@ -288,6 +293,7 @@ function readWorksheet(text, name, { strings, dateStyles, date1904, limits }) {
     },
   };
   function startCapture(tag) {
+    endCapture();
     capture = tag;
     buffer = '';
     handler.wantText = true;
