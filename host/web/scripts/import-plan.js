@@ -36,8 +36,8 @@ function quote(cell) {
   return '«' + text + '»';
 }
 
-// Folded SKUs and names of the products, made once per file: re-mapping
-// the columns plans again without folding the list again.
+// Folded SKUs and names of the products and their look-ups, made once per
+// file: re-mapping the columns plans again without folding the list again.
 export function indexProducts(products) {
   let maxId = 0;
   const skuKeys = new Array(products.length);
@@ -48,41 +48,55 @@ export function indexProducts(products) {
     const id = Number(p.id);
     if (Number.isFinite(id) && id > maxId) maxId = id;
   });
-  return { products, skuKeys, nameKeys, maxId };
+  return { products, skuKeys, nameKeys, maxId, bySku: positionsOf(skuKeys), byName: positionsOf(nameKeys) };
 }
 
-// Key -> ascending positions of the records that carry it, so a row finds
-// the first match in list order, products added by earlier rows included.
-function keyIndex(keys) {
+// Key -> ascending positions of the records that carry it: a number for
+// one, an array for several.
+function positionsOf(keys) {
   const map = new Map();
   keys.forEach((key, pos) => {
     const at = map.get(key);
-    if (at) at.push(pos);
-    else map.set(key, [pos]);
+    if (at === undefined) map.set(key, pos);
+    else if (typeof at === 'number') map.set(key, [at, pos]);
+    else at.push(pos);
   });
+  return map;
+}
+
+// The look-up a plan works with: the shared one of indexProducts, and over
+// it the keys this plan moved, so a row finds the first match in list
+// order, products added by earlier rows included.
+function keyIndex(base) {
+  const changed = new Map();
+  const positions = (key) => {
+    if (changed.has(key)) return changed.get(key);
+    const at = base.get(key);
+    return at === undefined ? [] : (typeof at === 'number' ? [at] : at);
+  };
   const insert = (key, pos) => {
-    const at = map.get(key);
-    if (!at) {
-      map.set(key, [pos]);
-      return;
-    }
+    const list = positions(key).slice();
     let lo = 0;
-    let hi = at.length;
+    let hi = list.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (at[mid] < pos) lo = mid + 1;
+      if (list[mid] < pos) lo = mid + 1;
       else hi = mid;
     }
-    at.splice(lo, 0, pos);
+    list.splice(lo, 0, pos);
+    changed.set(key, list);
   };
   return {
-    first: (key) => (map.has(key) ? map.get(key)[0] : -1),
+    first(key) {
+      const list = changed.get(key);
+      if (list !== undefined) return list.length ? list[0] : -1;
+      const at = base.get(key);
+      return at === undefined ? -1 : (typeof at === 'number' ? at : at[0]);
+    },
     add: insert,
     move(oldKey, newKey, pos) {
       if (oldKey === newKey) return;
-      const at = map.get(oldKey);
-      at.splice(at.indexOf(pos), 1);
-      if (!at.length) map.delete(oldKey);
+      changed.set(oldKey, positions(oldKey).filter((p) => p !== pos));
       insert(newKey, pos);
     },
   };
@@ -100,10 +114,11 @@ function headingRows(sheet, own) {
   const merged = new Map();
   for (const m of sheet.merges || []) merged.set(m.row, m.from);
   return (i) => {
-    const keys = Object.keys(sheet.rows[i]);
-    if (keys.length !== 1) return false;
-    const col = Number(keys[0]);
-    return merged.get(i) === col || (own && col === 0);
+    const row = sheet.rows[i];
+    if (own && row.length === 1) return true;
+    if (!merged.has(i)) return false;
+    const keys = Object.keys(row);
+    return keys.length === 1 && Number(keys[0]) === merged.get(i);
   };
 }
 
@@ -125,6 +140,19 @@ export function planImport({ sheet, mapping, products, index }) {
   const headerless = mapping.layout === 'headerless';
   const noCategory = own ? '' : NO_CATEGORY;
   const noCategoryKey = foldText(NO_CATEGORY);
+  const namesNoCategory = new Map();
+  const isNoCategory = (text) => {
+    let answer = namesNoCategory.get(text);
+    if (answer === undefined) namesNoCategory.set(text, (answer = foldText(text) === noCategoryKey));
+    return answer;
+  };
+  const statuses = new Map();
+  const statusOf = (cell) => {
+    if (typeof cell !== 'string') return readStatus(cell);
+    let status = statuses.get(cell);
+    if (status === undefined) statuses.set(cell, (status = readStatus(cell)));
+    return status;
+  };
   const isHeading = headingRows(sheet, own);
   const mapped = new Set(Object.values(cols).filter((c) => c >= 0));
   const cutCols = new Map();
@@ -135,8 +163,8 @@ export function planImport({ sheet, mapping, products, index }) {
   }
 
   const work = products.slice();
-  const skuIndex = keyIndex(known.skuKeys);
-  const nameIndex = keyIndex(known.nameKeys);
+  const skuIndex = keyIndex(known.bySku);
+  const nameIndex = keyIndex(known.byName);
   const skuKeys = known.skuKeys.slice();
   const nameKeys = known.nameKeys.slice();
   let lastId = known.maxId;
@@ -152,11 +180,11 @@ export function planImport({ sheet, mapping, products, index }) {
     if (isHeading(i)) continue;
     const row = sheet.rows[i];
     const rowNumber = sheet.rowNumbers[i];
-    const prefix = 'ردیف ' + toPersianDigits(rowNumber) + ': ';
     const rowProblems = [];
     const say = (text) => {
-      rowProblems.push(prefix + text);
-      problems.push({ rowNumber, text: prefix + text });
+      const line = 'ردیف ' + toPersianDigits(rowNumber) + ': ' + text;
+      rowProblems.push(line);
+      problems.push({ rowNumber, text: line });
     };
     const formulaNote = (col, tail) => say('فرمول ستون «' + titleOf(col) + '» مقدار ذخیره‌شده ندارد؛ ' + tail);
     for (const cut of cutCols.get(i) || []) {
@@ -178,8 +206,10 @@ export function planImport({ sheet, mapping, products, index }) {
     else if (isFormulaCell(skuCell)) formulaNote(cols.sku, 'کد کالا خوانده نشد');
     else sku = cellText(skuCell);
 
-    let pos = sku !== '' ? skuIndex.first(foldText(sku)) : -1;
-    if (pos < 0) pos = nameIndex.first(foldText(name));
+    const skuKey = sku !== '' ? foldText(sku) : '';
+    const nameKey = foldText(name);
+    let pos = sku !== '' ? skuIndex.first(skuKey) : -1;
+    if (pos < 0) pos = nameIndex.first(nameKey);
     const isNew = pos < 0;
     let rec;
     if (isNew) {
@@ -216,8 +246,8 @@ export function planImport({ sheet, mapping, products, index }) {
     const categoryCell = cols.category >= 0 ? row[cols.category] : undefined;
     if (isFormulaCell(categoryCell)) formulaNote(cols.category, isNew ? 'کالای جدید بدون دسته‌بندی ثبت می‌شود' : 'دسته‌بندی قبلی می‌ماند');
     const categoryText = cellText(categoryCell);
-    const hasNone = (v) => fieldText(v) === '' || foldText(v) === noCategoryKey;
-    if (categoryText !== '' && foldText(categoryText) !== noCategoryKey) {
+    const hasNone = (v) => fieldText(v) === '' || isNoCategory(fieldText(v));
+    if (categoryText !== '' && !isNoCategory(categoryText)) {
       put('category', categoryText, fieldText(rec.category) === categoryText);
     } else if (isNew || categoryText !== '') {
       put('category', noCategory, hasNone(rec.category));
@@ -272,7 +302,7 @@ export function planImport({ sheet, mapping, products, index }) {
       } else if (isFormulaCell(cell)) {
         formulaNote(cols.status, isNew ? 'کالای جدید «موجود» ثبت می‌شود' : 'وضعیت قبلی می‌ماند');
       } else if (text !== '') {
-        status = readStatus(cell);
+        status = statusOf(cell);
         if (status === null) say('وضعیت ' + quote(cell) + ' شناخته نشد؛ ' + (isNew ? 'کالای جدید «موجود» ثبت می‌شود' : 'وضعیت قبلی می‌ماند'));
       }
     }
@@ -289,8 +319,10 @@ export function planImport({ sheet, mapping, products, index }) {
       put('stock', status === AVAILABLE ? 1 : 0, false);
     }
 
-    const newSku = foldText(rec.sku);
-    const newName = foldText(rec.name);
+    // The row's name and SKU are the record's now (or equal to them but for
+    // blanks around, which folding drops).
+    const newSku = sku !== '' ? skuKey : skuKeys[pos];
+    const newName = nameKey;
     if (isNew) {
       skuIndex.add(newSku, pos);
       nameIndex.add(newName, pos);

@@ -38,5 +38,6 @@ function comparable(link) {
 // Whether a stored link and a link read from a sheet name one address, so
 // that our own workbook read back changes no link.
 export function sameLink(stored, read) {
+  if (stored === read) return true;
   return comparable(stored) === comparable(read);
 }

@@ -15,31 +15,73 @@ export function toAsciiDigits(s) {
     : text;
 }
 
-const LETTERS = { '\u064A': '\u06CC', '\u0649': '\u06CC', '\u0643': '\u06A9', '\u0629': '\u0647' };
-const ARABIC_LETTERS = /[\u064A\u0649\u0643\u0629]/g;
+// What each UTF-16 unit becomes: KEEP, BLANK (one space for a run), DROP,
+// or a replacement unit.
+const KEEP = 0;
+const BLANK = 1;
+const DROP = 2;
+const TABLE = new Uint16Array(0x10000);
+const set = (from, to, value) => {
+  for (let c = from; c <= to; c++) TABLE[c] = value;
+};
+// Whitespace and invisible format marks (zero-width space, ZWNJ, ZWJ,
+// direction marks and isolates, word joiner, byte-order mark) and control
+// characters count as blanks, as the old header normalisation counted ZWNJ,
+// RLM and BOM.
+set(0x00, 0x20, BLANK);
+set(0x7F, 0xA0, BLANK);
+set(0x1680, 0x1680, BLANK);
+set(0x2000, 0x200F, BLANK);
+set(0x2028, 0x202F, BLANK);
+set(0x205F, 0x2060, BLANK);
+set(0x2066, 0x2069, BLANK);
+set(0x3000, 0x3000, BLANK);
+set(0xFEFF, 0xFEFF, BLANK);
+set(0x061C, 0x061C, BLANK);
 // Harakat and the superscript alef, and tatweel, carry no meaning for a match.
-const MARKS = /[\u064B-\u065F\u0670\u0640]/g;
-// Invisible format marks (zero-width space, ZWNJ, ZWJ, direction marks and
-// isolates, byte-order mark) and control characters count as blanks, as the
-// old header normalisation counted ZWNJ, RLM and BOM.
-const BLANK_MARKS = /[\u0000-\u001F\u007F\u061C\u200B-\u200F\u202A-\u202E\u2060\u2066-\u2069\uFEFF]/g;
-const BLANKS = /\s+/g;
+set(0x064B, 0x065F, DROP);
+set(0x0670, 0x0670, DROP);
+set(0x0640, 0x0640, DROP);
+// Arabic yeh and alef maksura as Persian yeh, kaf as keheh, teh marbuta as heh.
+TABLE[0x064A] = 0x06CC;
+TABLE[0x0649] = 0x06CC;
+TABLE[0x0643] = 0x06A9;
+TABLE[0x0629] = 0x0647;
+// Persian and Arabic-Indic digits as ASCII.
+for (let d = 0; d < 10; d++) {
+  TABLE[0x06F0 + d] = 0x30 + d;
+  TABLE[0x0660 + d] = 0x30 + d;
+}
+// Text made only of these needs no NFKC: presentation forms, ligatures,
+// full-width letters and other compatibility characters lie outside.
+const NFKC_STABLE = /^[\u0000-\u007F\u00A0\u0600-\u0674\u0679-\u06FF\u200B-\u200F]*$/;
 const PLAIN = /^[\x20-\x7E]*$/;
+const BLANKS = /\s+/g;
 
 function fold(s, zwnj) {
   if (s == null) return '';
   let text = String(s);
   if (PLAIN.test(text)) return text.replace(BLANKS, ' ').trim().toLowerCase();
-  text = text.normalize('NFKC');
-  if (zwnj !== ' ') text = text.split(ZWNJ).join(zwnj);
-  return text
-    .replace(ARABIC_LETTERS, (ch) => LETTERS[ch])
-    .replace(MARKS, '')
-    .replace(FOREIGN_DIGITS, (d) => String.fromCharCode(48 + (d.charCodeAt(0) & 0xF)))
-    .replace(BLANK_MARKS, ' ')
-    .replace(BLANKS, ' ')
-    .trim()
-    .toLowerCase();
+  if (!NFKC_STABLE.test(text)) text = text.normalize('NFKC');
+  let out = '';
+  let blank = false;
+  for (let i = 0; i < text.length; i++) {
+    let c = text.charCodeAt(i);
+    if (c === 0x200C && zwnj === '') continue;
+    const to = TABLE[c];
+    if (to === BLANK) {
+      blank = out !== '';
+      continue;
+    }
+    if (to === DROP) continue;
+    if (to !== KEEP) c = to;
+    if (blank) {
+      out += ' ';
+      blank = false;
+    }
+    out += String.fromCharCode(c);
+  }
+  return out.toLowerCase();
 }
 
 // Arabic yeh/kaf as Persian, teh marbuta as heh, no diacritics or tatweel,
