@@ -1,0 +1,131 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
+import {
+  matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle,
+  XLSX_NO_SHEET, XLSX_NO_DATA, XLSX_NO_LAYOUT, TEMPLATE_TITLES, OWN_TITLES,
+} from '../../host/web/scripts/import-columns.js';
+
+const fixture = (name) => fs.readFileSync(new URL('../fixtures/import/' + name, import.meta.url));
+
+// Title row -> the field of each cell ('-' for none) and '(t)' for toman.
+function fieldsOf(titles) {
+  const { byCol } = matchTitles(titles);
+  return titles.map((t, i) => (byCol.get(i) ?? '-') + (readTitle(t).unit === 'toman' ? '(t)' : ''));
+}
+
+test('header titles by meaning: our workbook, the template and other shops\' layouts', () => {
+  const table = [
+    [OWN_TITLES, ['-', 'url', 'sku', 'name', 'description', 'category', 'price', 'status']],
+    // Our workbook without its first column: the link column is no name.
+    [OWN_TITLES.slice(1), ['url', 'sku', 'name', 'description', 'category', 'price', 'status']],
+    [TEMPLATE_TITLES, ['name', 'sku', 'description', 'category', 'price', 'discountPrice', 'purchasePrice',
+      'wholesalePrice', 'consumerPrice', 'status', 'url']],
+    [['کد کالا', 'نام کالا', 'قیمت'], ['sku', 'name', 'price']],
+    [['ردیف', 'کد محصول', 'نام محصول', 'قیمت (تومان)', 'موجودی'], ['-', 'sku', 'name', 'price(t)', 'quantity']],
+    [['نام کالا', 'قیمت خرید', 'قیمت فروش'], ['name', 'purchasePrice', 'price']],
+    // Arabic letters and ZWNJ written as a space fold to the same titles.
+    [['نام كالا', 'دسته بندی', 'قيمت تخفيف دار', 'قیمت مصرف كننده'], ['name', 'category', 'discountPrice', 'consumerPrice']],
+    [['شرح کالا', 'واحد', 'فی (ریال)', 'درصد تخفیف', 'تصویر', 'برند'], ['name', '-', 'price', '-', '-', '-']],
+    [['Product Name', 'SKU', 'Price (IRT)', 'Qty', 'Link'], ['name', 'sku', 'price(t)', 'quantity', 'url']],
+    [['عنوان', 'توضیحات کالا', 'گروه', 'قیمت به تومان', 'تعداد', 'آدرس صفحه'],
+      ['name', 'description', 'category', 'price(t)', 'quantity', 'url']],
+    [['نام', 'قیمت کالا', 'کد کالا در سایت', 'لینک تصویر', 'وضعیت موجودی'], ['name', 'price', 'sku', '-', 'status']],
+    [['بارکد', 'شناسه', 'مدل کالا', 'نام'], ['sku', '-', '-', 'name']],
+    [['قیمت همکار', 'قیمت عمده', 'فی خرید', 'مبلغ'], ['wholesalePrice', '-', 'purchasePrice', 'price']],
+    // A containing title loses to an exact one, wherever it stands.
+    [['عنوان کامل محصول', 'نام کالا'], ['-', 'name']],
+    [['لینک محصول', 'محصول'], ['url', 'name']],
+  ];
+  for (const [titles, want] of table) assert.deepEqual(fieldsOf(titles), want, titles.join(' | '));
+});
+
+test('words that mark another meaning rule a field out', () => {
+  const never = [
+    // title, fields it must never feed
+    ['لینک محصول', ['name']], ['آدرس کالا', ['name']], ['url محصول', ['name']],
+    ['قیمت خرید', ['price', 'discountPrice', 'wholesalePrice', 'consumerPrice']],
+    ['قیمت خرید عمده', ['price', 'wholesalePrice']],
+    ['کد محصول', ['name', 'url']], ['شناسه کالا', ['name']], ['sku کالا', ['name']], ['بارکد محصول', ['name']],
+    ['ردیف', ['name', 'sku', 'price', 'quantity']], ['ردیف کالا', ['name', 'sku']],
+    ['درصد تخفیف', ['discountPrice', 'price']], ['تخفیف (%)', ['discountPrice', 'price']],
+  ];
+  for (const [title, fields] of never) {
+    const { byCol } = matchTitles([title, 'x']);
+    for (const field of fields) assert.notEqual(byCol.get(0), field, `${title} is never ${field}`);
+  }
+  assert.equal(matchTitles(['کد محصول']).byCol.get(0), 'sku');
+  assert.equal(matchTitles(['ردیف کالا']).byCol.get(0), undefined);
+});
+
+const sheetOf = (rows, extra = {}) => ({
+  name: 'a', rows, rowNumbers: rows.map((_, i) => i + 1), links: new Map(), merges: [], cuts: [], ...extra,
+});
+const failure = (workbook) => {
+  try {
+    chooseLayout(workbook);
+  } catch (e) {
+    return e.message;
+  }
+  return null;
+};
+
+test('which sheet and which row: header rows, cover sheets, the headerless layout, and the failures', () => {
+  const title = ['فهرست قیمت فروشگاه'];
+  const header = ['نام کالا', 'قیمت'];
+  let m = chooseLayout({ sheets: [sheetOf([title, ['تلفن: ۰۲۱']]), sheetOf([title, header, ['الف', 1]])] });
+  assert.deepEqual([m.sheet, m.headerRow, m.firstDataRow, m.layout], [1, 1, 2, 'header'], 'products behind a cover sheet');
+  m = chooseLayout({ sheets: [sheetOf([header, ['x', 1]], { hidden: true }), sheetOf([header, ['y', 2]])] });
+  assert.equal(m.sheet, 1, 'a visible sheet before a hidden one');
+  m = chooseLayout({ sheets: [sheetOf([['موجود', 1, '1,000', 'H1', 'ابزار', 'h.example.ir/1'], ['', 2, 5, 'H2', 'برق']])] });
+  assert.deepEqual([m.layout, m.firstDataRow, m.statusCodeColumn], ['headerless', 0, 1]);
+  assert.deepEqual(fieldColumns(m), {
+    name: 3, sku: -1, description: -1, category: 4, price: 2, discountPrice: -1, purchasePrice: -1,
+    wholesalePrice: -1, consumerPrice: -1, status: 0, quantity: -1, url: 5,
+  });
+  // A header must name the product and one field more.
+  assert.equal(failure({ sheets: [sheetOf([['نام کالا', 'رنگ'], ['x', 'y']])] }), XLSX_NO_LAYOUT);
+  assert.equal(failure({ sheets: [sheetOf([...Array(20).fill(title), header, ['A', 10]])] }), XLSX_NO_LAYOUT, 'a header in row 21');
+  assert.equal(failure({ sheets: [] }), XLSX_NO_SHEET);
+  assert.equal(failure({ sheets: [sheetOf([header]), sheetOf([])] }), XLSX_NO_DATA);
+  assert.equal(failure({ sheets: [sheetOf([title, header])] }), XLSX_NO_DATA, 'a header with nothing under it');
+  assert.equal(XLSX_NO_LAYOUT, 'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.');
+});
+
+test('a stock column of numbers is a quantity, of words a status', () => {
+  const quantity = chooseLayout({ sheets: [sheetOf([['نام کالا', 'موجودی'], ['a', 2], ['b', '۰'], ['c', 'ندارد']])] });
+  assert.equal(fieldColumns(quantity).quantity, 1);
+  const words = chooseLayout({ sheets: [sheetOf([['نام کالا', 'موجودی'], ['a', 'موجود'], ['b', 'ندارد'], ['c', 3]])] });
+  assert.deepEqual([fieldColumns(words).status, fieldColumns(words).quantity], [1, -1]);
+});
+
+test('our own workbook is known by its titles, also after a spreadsheet program rearranged it', async () => {
+  const layouts = {};
+  for (const name of ['own-export.xlsx', 'lo-own-col-a-deleted.xlsx', 'lo-own-col-inserted.xlsx', 'lo-own-reordered.xlsx',
+    'lo-own-edited.xlsx', 'exceljs-template.xlsx', 'openpyxl-toman-stock.xlsx']) {
+    layouts[name] = chooseLayout(await readSpreadsheet(fixture(name))).layout;
+  }
+  assert.deepEqual(layouts, {
+    'own-export.xlsx': 'own', 'lo-own-col-a-deleted.xlsx': 'own', 'lo-own-col-inserted.xlsx': 'own',
+    'lo-own-reordered.xlsx': 'own', 'lo-own-edited.xlsx': 'own', 'exceljs-template.xlsx': 'header',
+    'openpyxl-toman-stock.xlsx': 'header',
+  });
+});
+
+test('the user\'s choices: a field moves to the chosen column, a column can be ignored, a unit changed', () => {
+  const m = chooseLayout({ sheets: [sheetOf([['کد کالا', 'نام کالا', 'قیمت', 'قیمت دوم'], ['a', 'b', 1, 2]])] });
+  assert.deepEqual(m.columns.map((c) => [c.letter, c.title, c.field, c.unit]), [
+    ['A', 'کد کالا', 'sku', 'rial'], ['B', 'نام کالا', 'name', 'rial'], ['C', 'قیمت', 'price', 'rial'], ['D', 'قیمت دوم', null, 'rial'],
+  ]);
+  const moved = setColumnField(m, 3, 'price');
+  assert.deepEqual([fieldColumns(moved).price, moved.columns[2].field], [3, null], 'the price comes from D, C is ignored');
+  const ignored = setColumnField(moved, 0, null);
+  assert.equal(fieldColumns(ignored).sku, -1);
+  const toman = setColumnUnit(ignored, 3, 'toman');
+  assert.equal(toman.columns[3].unit, 'toman');
+  // Each choice makes a new mapping; the one before stays as it was.
+  assert.deepEqual([fieldColumns(m).price, fieldColumns(m).sku, m.columns[3].unit], [2, 0, 'rial']);
+  assert.throws(() => setColumnField(m, 0, 'colour'));
+  assert.throws(() => setColumnUnit(m, 0, 'dollar'));
+});
