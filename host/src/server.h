@@ -1,5 +1,5 @@
-// The HTTP side of the host: a loopback listener whose connections are
-// served asynchronously, with time-outs and a cap, by a few threads.
+// The HTTP side of the host: a loopback listener that serves each connection
+// on a thread of its own, within time-outs and a cap.
 #pragma once
 
 #include <chrono>
@@ -30,9 +30,6 @@ struct Limits {
   // Open connections at one time. A connection beyond it closes the one that
   // has waited longest for its client, so a fresh request is always served.
   std::size_t maxConnections = 256;
-  // Threads serving connections, the caller's included; 0: one per
-  // processor, at most four.
-  unsigned threads = 0;
 };
 
 class Listener {
@@ -41,9 +38,9 @@ class Listener {
   static std::unique_ptr<Listener> open(std::uint16_t port);
   virtual ~Listener() = default;
   virtual std::uint16_t port() const = 0;
-  // Serves the route table; returns only when accepting fails for good. A
-  // connection that fails (time-out, bad request, no memory) is closed
-  // alone; a serving thread that cannot be started leaves the others to it.
+  // Serves the route table, accepting on the calling thread; returns only
+  // when accepting fails for good. A connection that fails (time-out, bad
+  // request, no memory, no thread to serve it) is closed alone.
   virtual void serve(std::string_view page, const Limits& limits = {}) = 0;
 };
 

@@ -20,7 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <future>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
@@ -28,12 +28,15 @@
 
 extern char** environ;
 
-// Allocation failure on demand: while a thread is named here, every
-// allocation it makes throws, as when memory runs out.
-static std::atomic<std::thread::id> failAllocationsOn{};
+// Allocation failure on demand: while set, every allocation made by any
+// thread but the one named here throws, as when memory runs out.
+static std::atomic<bool> failAllocations{false};
+static std::atomic<std::thread::id> allocationsStillSucceedOn{};
 
 void* operator new(std::size_t n) {
-  if (failAllocationsOn.load(std::memory_order_relaxed) == std::this_thread::get_id()) throw std::bad_alloc();
+  if (failAllocations.load(std::memory_order_relaxed) &&
+      allocationsStillSucceedOn.load(std::memory_order_relaxed) != std::this_thread::get_id())
+    throw std::bad_alloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -141,19 +144,12 @@ class RawClient {
 // process ends, so it is never destroyed.
 struct InProcessHost {
   std::uint16_t port = 0;
-  std::thread::id acceptingThread;
 
   explicit InProcessHost(const host::Limits& limits = {}) {
     host::Listener* listener = host::Listener::open(0).release();
     if (!listener) return;
     port = listener->port();
-    std::promise<std::thread::id> started;
-    auto id = started.get_future();
-    std::thread([listener, limits, &started] {
-      started.set_value(std::this_thread::get_id());
-      listener->serve(kPage, limits);
-    }).detach();
-    acceptingThread = id.get();
+    std::thread([listener, limits] { listener->serve(kPage, limits); }).detach();
   }
 };
 
@@ -374,7 +370,6 @@ TEST(TimeOuts, KeptConnectionWaitsTheIdleTimeOutThenCloses) {
 TEST(ConnectionCap, FreshRequestIsServedAndTheOldestIdleAreClosed) {
   host::Limits limits;
   limits.maxConnections = 4;
-  limits.threads = 2;
   const InProcessHost host(limits);
   ASSERT_NE(host.port, 0);
   std::vector<std::unique_ptr<RawClient>> idle;
@@ -389,19 +384,19 @@ TEST(ConnectionCap, FreshRequestIsServedAndTheOldestIdleAreClosed) {
 }
 
 TEST(ResourceFailure, AllocationFailureDropsOneConnectionAndServingGoesOn) {
-  host::Limits limits;
-  limits.threads = 1;  // the accepting thread is the only one serving
-  const InProcessHost host(limits);
+  const InProcessHost host;
   ASSERT_NE(host.port, 0);
   RawClient kept(host.port);
   kept.send("GET /app HTTP/1.1\r\nHost: " + hostField(host.port) + "\r\n\r\n");
   ASSERT_FALSE(kept.closedWithin(200ms));
 
-  failAllocationsOn = host.acceptingThread;
+  // Only this test's own thread can allocate meanwhile.
+  allocationsStillSucceedOn = std::this_thread::get_id();
+  failAllocations = true;
   RawClient victim(host.port);
   victim.send("GET /app HTTP/1.1\r\nHost: " + hostField(host.port) + "\r\n\r\n");
   const bool victimClosed = victim.closedWithin(3s);
-  failAllocationsOn = std::thread::id();
+  failAllocations = false;
 
   EXPECT_TRUE(victimClosed);
   EXPECT_TRUE(victim.received.empty());
@@ -611,16 +606,36 @@ TEST(HostBinary, EveryCandidateTakenFallsBackToASystemPort) {
   EXPECT_NE(res.body().find("<html lang=\"fa\" dir=\"rtl\">"), std::string::npos);
 }
 
-// Every thread stack the system would give (3 GB) is larger than the
-// address space allowed (2 GB): no thread can start, and the host serves
-// on the one it has.
-TEST(HostBinary, ServesWhenNoThreadCanStart) {
+std::size_t addressSpaceKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7));
+  return 0;
+}
+
+// With its address space held to what it uses plus 4 MB, no thread stack
+// (8 MB) can be had: each connection is closed unanswered and the host
+// lives on, to serve again once threads can be started.
+TEST(HostBinary, ConnectionIsClosedWhenNoThreadCanStart) {
   const auto base = freeRange();
   ASSERT_NE(base, 0);
-  HostProcess h(base, {"/usr/bin/prlimit", "--stack=3221225472", "--as=2147483648", "--"});
+  HostProcess h(base);
   ASSERT_EQ(h.address, url(base));
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(request(base, http::verb::get, "/app").result_int(), 200u) << i;
+  const rlim_t used = addressSpaceKiB(h.pid) * 1024;
+  ASSERT_GT(used, 0u);
+  const rlimit tight{used + 4 * 1024 * 1024, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(h.pid, RLIMIT_AS, &tight, nullptr), 0);
+  for (int i = 0; i < 3; ++i) {
+    RawClient refused(base);
+    refused.send("GET /app HTTP/1.1\r\nHost: " + hostField(base) + "\r\n\r\n");
+    EXPECT_TRUE(refused.closedWithin(3s));
+    EXPECT_TRUE(refused.received.empty());
+  }
   EXPECT_FALSE(h.ended()) << "exit status " << h.exitStatus;
+
+  const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(h.pid, RLIMIT_AS, &open, nullptr), 0);
+  EXPECT_EQ(request(base, http::verb::get, "/app").result_int(), 200u);
 }
 
 // Out of descriptors, the host closes the connection that has waited
