@@ -472,6 +472,14 @@ test('Escape, the backdrop and cancel close at once when nothing changed, and as
   await page.keyboard.press('Escape');
   await waitForDialogs(seen, 1);
   assert.equal(await page.inputValue('#eName'), 'نو', 'the typed name is still there');
+  // Selecting the name with the mouse and letting go over the backdrop is no click on it.
+  const name = await page.locator('#eName').boundingBox();
+  await page.mouse.move(name.x + name.width - 5, name.y + name.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(5, 5, { steps: 4 });
+  await page.mouse.up();
+  assert.ok(await productModal(page).isVisible());
+  assert.equal(seen.length, 1, 'nothing asked');
   await saveAndClose(page);
   assert.deepEqual((await storedProducts(page)).map((p) => p.name), ['کالا 1', 'نو']);
   await context.close();
