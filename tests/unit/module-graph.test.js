@@ -12,7 +12,7 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
-  'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
+  'format.js', 'product.js', 'money.js', 'text-fold.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set(['store.js', 'settings.js', 'storage.js']);

@@ -6,6 +6,7 @@ import { CATALOG_DEFAULT_ACCENT, outputThemeName } from './catalog-markup.js';
 import { showThemeColour, updateCurrencyUI, closeOnBackdrop } from './chrome.js';
 import { compressImage } from './picture-reduce.js';
 import { apply } from './list.js';
+import { acceptDigitsOfEveryScript } from './number-input.js';
 
 const SETTINGS_TEXT_FIELDS = [
   ['sStoreName', 'storeName'],
@@ -127,6 +128,7 @@ async function onLogoChosen(event) {
 }
 
 export function wireSettingsWindow() {
+  acceptDigitsOfEveryScript(settingsField('sListNumber'));
   settingsField('sColor').addEventListener('input', renderThemePreview);
   settingsField('sColor').addEventListener('change', renderThemePreview);
   settingsField('sTheme').addEventListener('change', renderThemePreview);
