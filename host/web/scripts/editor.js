@@ -11,6 +11,7 @@ import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
+import { errorText } from './error-text.js';
 
 // The five price fields, in the order of PRICE_FIELDS.
 const PRICE_INPUT_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
@@ -130,10 +131,6 @@ function priceFromField(digits, field, session) {
   return Math.max(0, Math.round(Number(digits || 0) * unitFactor()));
 }
 
-function editorErrorText(e) {
-  return e && e.message ? e.message : String(e);
-}
-
 // Puts a record back exactly as it was, field order included.
 function restoreRecord(p, copy) {
   Object.keys(p).forEach((k) => { delete p[k]; });
@@ -205,7 +202,7 @@ export async function saveEdit() {
         restoreRecord(p, before);
       }
       apply();
-      alert('خطا در ذخیره کالا: ' + editorErrorText(e));
+      alert('خطا در ذخیره کالا: ' + errorText(e));
       return;
     }
     showLastChange();
@@ -229,7 +226,7 @@ export async function removeProduct(id) {
     await deleteOne(p.id);
   } catch (e) {
     putBackProduct(p, at);
-    alert('خطا در حذف کالا: ' + editorErrorText(e));
+    alert('خطا در حذف کالا: ' + errorText(e));
   }
   fillCats();
   apply();
