@@ -27,9 +27,9 @@ async function openWith(env, records) {
 
 // Chooses the file in the import input; resolves with null once the preview
 // shows, or with the dialogs seen when the file is refused instead.
-async function choose(opened, buffer, name = 'list.xlsx') {
+async function choose(opened, buffer, name = 'list.xlsx', timeout = 15000) {
   await chooseFile(opened.page, 'excelInput', name, buffer);
-  const end = Date.now() + 15000;
+  const end = Date.now() + timeout;
   for (;;) {
     if (opened.dialogs.seen.some((m) => m.startsWith(FAILED))) return opened.dialogs.seen.splice(0);
     if (await opened.page.$('#importPreview.show')) return null;
@@ -46,8 +46,8 @@ async function confirmImport(opened) {
 }
 
 // The whole import of a file, the preview accepted as it comes.
-async function importFile(opened, buffer, name) {
-  const refused = await choose(opened, buffer, name);
+async function importFile(opened, buffer, name, timeout) {
+  const refused = await choose(opened, buffer, name, timeout);
   return refused || confirmImport(opened);
 }
 
@@ -57,7 +57,7 @@ function previewShown(page) {
   return page.evaluate(() => {
     const texts = (selector) => [...document.querySelectorAll(selector)].map((e) => e.textContent.trim());
     return {
-      counts: texts('#importCounts .stat').map((t) => t.replace(/\s+/g, ' ')),
+      counts: [...document.querySelectorAll('#importCounts .stat')].map((box) => box.firstChild.textContent.trim() + ' ' + box.lastChild.textContent),
       problems: texts('#importProblems li:not(.import-none)'),
       head: texts('#importRows thead th'),
       rows: [...document.querySelectorAll('#importRows tbody tr')].map((tr) => [...tr.cells].map((td) => td.textContent.trim())),
