@@ -20,10 +20,12 @@ function el(id) {
   return document.getElementById(id);
 }
 
-// The first value under the header, to help tell the columns apart.
+// The first value under the header, to help tell the columns apart; rows
+// of one cell (a group's heading) are passed over.
 function sampleOf(sheet, mapping, col) {
   const end = Math.min(sheet.rows.length, mapping.firstDataRow + 20);
   for (let i = mapping.firstDataRow; i < end; i++) {
+    if (mapping.columns.length > 1 && Object.keys(sheet.rows[i]).length < 2) continue;
     const cell = sheet.rows[i][col];
     if (isFormulaCell(cell)) return 'فرمول بدون مقدار';
     if (!isBlankCell(cell)) {
@@ -71,13 +73,21 @@ function renderCounts() {
   el('importCounts').innerHTML = boxes.map(([label, n]) => '<div class="stat">' + label + '<b>' + toPersianDigits(n) + '</b></div>').join('');
 }
 
+// A problem's text as markup, each «quoted» cell set apart in its own
+// direction: a date or a signed number left to right, words as they run.
+const LETTER_RTL = /[\u0620-\u064A\u066E-\u06D3\u06FA-\u06FF]/;
+function quotedApart(text) {
+  return esc(text).replace(/«([^»]*)»/g, (whole, quoted) =>
+    '«<bdi' + (LETTER_RTL.test(quoted) ? '' : ' dir="ltr"') + '>' + quoted + '</bdi>»');
+}
+
 function renderProblems() {
   const { problems } = session.plan;
   el('importProblemsTitle').textContent = problems.length
     ? 'ردیف‌های دارای مشکل (' + toPersianDigits(problems.length) + ')'
     : 'ردیف‌های دارای مشکل';
   el('importProblems').innerHTML = problems.length
-    ? problems.map((p) => '<li>' + esc(p.text) + '</li>').join('')
+    ? problems.map((p) => '<li>' + quotedApart(p.text) + '</li>').join('')
     : '<li class="import-none">مشکلی در ردیف‌ها پیدا نشد.</li>';
 }
 
