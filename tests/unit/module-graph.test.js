@@ -12,7 +12,10 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
-  'format.js', 'product.js', 'money.js', 'text-fold.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
+  'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
+  'text-fold.js', 'persian-digits.js', 'amount-text.js', 'link-text.js', 'xml-scan.js', 'zip-parts.js', 'sheet-cell.js',
+  'sheet-bounds.js', 'sheet-grid.js', 'sheet-xlsx.js', 'sheet-ods.js', 'sheet-csv.js', 'sheet-file.js', 'import-columns.js',
+  'import-plan.js', 'template-workbook.js', 'error-text.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set(['store.js', 'settings.js', 'storage.js']);

@@ -460,7 +460,8 @@ test('toolbar and row buttons do what they say', async () => {
   for (const [text, file] of [
     ['خروجی Excel', 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
     ['پشتیبان اطلاعات', `Tovrelin-Backup-${today}.json`], ['پشتیبان کامل برنامه', `Tovrelin-Full-Backup-${today}.zip`],
-    ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
+    ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['قالب ورود Excel (xlsx)', 'قالب-ورود-کالا.xlsx'],
+    ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
   ]) {
     const [download] = await Promise.all([page.waitForEvent('download'), click(text)]);
     assert.equal(download.suggestedFilename(), file, text);
@@ -482,7 +483,8 @@ test('toolbar and row buttons do what they say', async () => {
   const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
   assert.deepEqual(inputs, [
     ['application/json,.json', 'بازیابی اطلاعات'],
-    ['.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'ورود از Excel'],
+    ['.xlsx,.xlsm,.ods,.csv,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet,'
+      + 'application/vnd.oasis.opendocument.spreadsheet,text/csv', 'ورود از Excel'],
   ]);
   await context.close();
 });

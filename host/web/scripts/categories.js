@@ -6,6 +6,7 @@ import { categories, savedCategories, saveCategories, saveAll } from './storage.
 import { apply, fillCats } from './list.js';
 import { closeOnBackdrop } from './chrome.js';
 import { foldText } from './text-fold.js';
+import { errorText } from './error-text.js';
 
 // The names behind the rows last drawn, by position. Row buttons carry only
 // their position, so no character of a name can break the markup or a handler.
@@ -91,7 +92,7 @@ async function renameCategory(index, oldName) {
     moved.forEach((p) => { p.category = oldName; });
     saveCategories(savedBefore);
     refreshAfterCategoryChange();
-    alert('خطا در تغییر نام دسته‌بندی: ' + (e && e.message ? e.message : String(e)));
+    alert('خطا در تغییر نام دسته‌بندی: ' + errorText(e));
     return;
   }
   refreshAfterCategoryChange();

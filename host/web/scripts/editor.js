@@ -12,6 +12,7 @@ import { releasePicture } from './list-pictures.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
 import { foldText } from './text-fold.js';
+import { errorText } from './error-text.js';
 
 const UNSAVED_QUESTION = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
 
@@ -176,10 +177,6 @@ function duplicateSkuAccepted(sku, id) {
   return false;
 }
 
-function editorErrorText(e) {
-  return e && e.message ? e.message : String(e);
-}
-
 // Puts a record back exactly as it was, field order included.
 function restoreRecord(p, copy) {
   Object.keys(p).forEach((k) => { delete p[k]; });
@@ -252,7 +249,7 @@ export async function saveEdit() {
         restoreRecord(p, before);
       }
       apply();
-      alert('خطا در ذخیره کالا: ' + editorErrorText(e));
+      alert('خطا در ذخیره کالا: ' + errorText(e));
       return;
     }
     showLastChange();
@@ -276,7 +273,7 @@ export async function removeProduct(id) {
     await deleteOne(p.id);
   } catch (e) {
     putBackProduct(p, at);
-    alert('خطا در حذف کالا: ' + editorErrorText(e));
+    alert('خطا در حذف کالا: ' + errorText(e));
   }
   fillCats();
   apply();

@@ -183,7 +183,10 @@ export function scoreTitle(title, field) {
 }
 
 // Header cells to fields: the best-scored pairs first, one field per cell
-// and one cell per field; equal scores go to the leftmost cell.
+// and one cell per field; equal scores go to the leftmost cell. An exact
+// title that also names another field yields to one that names only this
+// field: "نام کالا" is the name beside "شرح کالا", which is then the
+// description.
 export function matchTitles(headerRow) {
   const titles = [];
   const pairs = [];
@@ -191,10 +194,13 @@ export function matchTitles(headerRow) {
     const col = Number(key);
     const title = readTitle(headerRow[col]);
     titles[col] = title;
+    const ofCell = [];
     FIELDS.forEach((field, order) => {
       const score = scoreTitle(title, field);
-      if (score > 0) pairs.push({ col, field, score, order });
+      if (score > 0) ofCell.push({ col, field, score, order });
     });
+    if (ofCell.length > 1) for (const p of ofCell) if (p.score >= 1000) p.score -= 1;
+    pairs.push(...ofCell);
   }
   pairs.sort((a, b) => b.score - a.score || a.col - b.col || a.order - b.order);
   const byCol = new Map();

@@ -8,6 +8,7 @@ import { categories, saveOne } from './storage.js';
 import { showLastChange } from './chrome.js';
 import { render, sameContent } from './list-rows.js';
 import { foldForSearch, foldQuery, foldedIncludes } from './text-fold.js';
+import { errorText } from './error-text.js';
 
 const LIST_DESCRIPTION_SAVE_DELAY = 450;
 const LIST_SAVED_MARK_TIME = 900;
@@ -113,7 +114,7 @@ export function queueDescriptionSave(id, el) {
       el.classList.add('saved');
       setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
       showLastChange();
-    }, (e) => alert('خطا در ذخیره توضیحات: ' + (e && e.message)));
+    }, (e) => alert('خطا در ذخیره توضیحات: ' + errorText(e)));
   }, LIST_DESCRIPTION_SAVE_DELAY));
 }
 

@@ -22,6 +22,7 @@ import { wireCategories } from './categories.js';
 import { wireBackup } from './backup.js';
 import { wirePublish } from './publish.js';
 import { wireExcelImport } from './xlsx-import.js';
+import { wireImportPreview } from './import-preview.js';
 import { wireSettingsWindow } from './settings-window.js';
 
 function wireAdText() {
@@ -75,6 +76,7 @@ wireCategories();
 wireBackup();
 wirePublish();
 wireExcelImport();
+wireImportPreview();
 wireSettingsWindow();
 settings.loadSettings();
 settings.saveSettingsLocal();

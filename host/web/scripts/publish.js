@@ -7,7 +7,8 @@ import { AVAILABLE } from './product.js';
 import { appSettings } from './settings.js';
 import { categories } from './storage.js';
 import { catalogHtml } from './catalog-markup.js';
-import { XLSX_NAME, makeWorkbook } from './workbook-write.js';
+import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from './workbook-write.js';
+import { persianNumber } from './persian-digits.js';
 import { packageBackupText } from './backup-file.js';
 import { downloadBlob } from './download.js';
 
@@ -31,7 +32,12 @@ function catalogNow(interactive) {
 }
 
 export function exportXlsx() {
-  downloadBlob(makeWorkbook(filtered), XLSX_NAME);
+  const stats = { cut: 0 };
+  downloadBlob(makeWorkbook(filtered, stats), XLSX_NAME);
+  if (stats.cut) {
+    alert('فایل Excel ساخته شد، اما متن ' + persianNumber(stats.cut) + ' خانه بیش از '
+      + persianNumber(XLSX_CELL_LIMIT) + ' نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.');
+  }
 }
 
 function catalogFileName() {

@@ -7,6 +7,7 @@ import { showThemeColour, updateCurrencyUI, closeOnBackdrop } from './chrome.js'
 import { compressImage } from './picture-reduce.js';
 import { apply } from './list.js';
 import { acceptDigitsOfEveryScript } from './number-input.js';
+import { errorText } from './error-text.js';
 
 const SETTINGS_TEXT_FIELDS = [
   ['sStoreName', 'storeName'],
@@ -103,7 +104,7 @@ function saveSettings() {
     // record stays in effect, as the next start would read it, and the window
     // stays open with the user's values.
     setSettings(previous);
-    alert('خطا در ذخیره تنظیمات: ' + e.message);
+    alert('خطا در ذخیره تنظیمات: ' + errorText(e));
     return;
   }
   showThemeColour();
