@@ -11,6 +11,8 @@ import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
+import { recordPriceChange } from './price-history.js';
+import { showPriceHistory } from './price-history-view.js';
 
 // The five price fields, in the order of PRICE_FIELDS.
 const PRICE_INPUT_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
@@ -81,6 +83,7 @@ export function openProductModal() {
   priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = 'موجود';
   showEditorPreview('');
+  showPriceHistory(null);
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
@@ -116,6 +119,7 @@ export function edit(id) {
   priceInputs().forEach((el, i) => {
     el.value = priceFieldText(PRICE_FIELDS[i], p[PRICE_FIELDS[i]], editorSession);
   });
+  showPriceHistory(p);
   showEditor();
 }
 
@@ -192,6 +196,7 @@ export async function saveEdit() {
     }
     p.previousPrice = before ? Number(before.price) || 0 : 0;
     p.updatedAt = nowIso();
+    if (before) PRICE_FIELDS.forEach((field) => recordPriceChange(p, field, before[field], p[field], 'editor', p.updatedAt));
     p.isNew = isNew;
     if (isNew) appendProduct(p);
 

@@ -23,6 +23,10 @@ import { wireBackup } from './backup.js';
 import { wirePublish } from './publish.js';
 import { wireExcelImport } from './xlsx-import.js';
 import { wireSettingsWindow } from './settings-window.js';
+import { wireSelection } from './selection-view.js';
+import { wireBulkPrice } from './bulk-price-window.js';
+import { wireGroupActions } from './group-actions.js';
+import { wireImportChanges } from './import-changes-window.js';
 
 function wireAdText() {
   const box = document.getElementById('adText');
@@ -76,6 +80,10 @@ wireBackup();
 wirePublish();
 wireExcelImport();
 wireSettingsWindow();
+wireSelection();
+wireBulkPrice();
+wireGroupActions();
+wireImportChanges();
 settings.loadSettings();
 settings.saveSettingsLocal();
 showThemeColour();

@@ -10,6 +10,9 @@ import { XLSX_TITLES, XLSX_NS_REL } from './workbook-write.js';
 import { downloadBlob } from './download.js';
 import { showLastChange } from './chrome.js';
 import { apply, fillCats } from './list.js';
+import { PRICE_FIELDS } from './product.js';
+import { recordPriceChange } from './price-history.js';
+import { noteImportPrices, offerImportChanges } from './import-changes-window.js';
 
 const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
 const XLSX_NO_SHEET = 'شیت اکسل پیدا نشد.';
@@ -425,6 +428,7 @@ export function xlsxImportRows(sheet, layout, links) {
     const before = isNew ? null : Object.assign({}, p);
     if (layout.own) xlsxApplyOwnRow(p, row, isNew, name, sku, links.get(sheet.rowNumbers[i]));
     else xlsxApplyRow(p, row, cols, isNew, name, sku);
+    if (!isNew) for (const field of PRICE_FIELDS) recordPriceChange(p, field, before[field], p[field], 'import');
     if (isNew || xlsxRecordChanged(before, p)) changed.add(p);
     if (isNew) {
       appendProduct(p);
@@ -527,6 +531,7 @@ export function xlsxStampChanges(snapshot, now) {
 // after it counts, and stamps only what changed since (a product saved in
 // the editor meanwhile), or everything when that write never happened.
 export async function importExcel(ev) {
+  const pricesNoted = noteImportPrices();
   const snapshot = new Map();
   for (const p of products) snapshot.set(xlsxChangeKey(p), { price: p.price, status: p.status });
   let now = null;
@@ -542,6 +547,7 @@ export async function importExcel(ev) {
   }
   alert(['گزارش تغییرات Excel', 'کالای جدید: ' + added, 'تغییر قیمت: ' + priced, 'تغییر وضعیت: ' + restated].join('\n'));
   apply();
+  offerImportChanges(pricesNoted);
 }
 
 export function downloadExcelTemplate() {
