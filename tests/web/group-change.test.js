@@ -220,6 +220,26 @@ test('from another price on the selection, zero prices included when ticked; a n
   await context.close();
 });
 
+test('a long preview draws the rows in view; scrolling brings any row, with its numbers', async () => {
+  const name = (n) => 'کالا ' + String(n).padStart(3, '0'); // in list order
+  const many = Array.from({ length: 500 }, (_, i) => product(i + 1, name(i + 1), 'ابزار', (i + 1) * 1000));
+  const { context, page } = await seeded(many);
+  await toolbarButton(page, 'تغییر گروهی قیمت').click();
+  await page.selectOption('#bulkOperation', 'increaseAmount');
+  await page.fill('#bulkValue', '500');
+  const drawn = await page.locator('#bulkRows tr').count();
+  assert.ok(drawn > 10 && drawn < 100, `${drawn} rows drawn of 500`);
+  await page.locator('#bulkPreviewBox').evaluate((box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => document.querySelector('#bulkRows tr:last-child td').textContent === '۵۰۰');
+  assert.deepEqual((await previewRows(page)).at(-1), [name(500), 500000, 500500, '']);
+  await page.locator('#bulkPreviewBox').evaluate((box) => { box.scrollTop = box.scrollHeight / 2; });
+  await page.waitForFunction(() => document.querySelector('#bulkRows tr:first-child td').textContent !== '۱');
+  const rows = await previewRows(page);
+  const number = shownNumber(await page.textContent('#bulkRows tr:first-child td'));
+  assert.deepEqual(rows[0], [name(number), number * 1000, number * 1000 + 500, ''], 'each drawn row is its own product');
+  await context.close();
+});
+
 test('move, mark and remove the selection; removing asks once with the count and can be undone', async () => {
   const { context, page } = await seeded();
   const dialogs = answerDialogs(page, [false, true]);

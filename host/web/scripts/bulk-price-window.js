@@ -24,11 +24,17 @@ const STATE_NOTES = {
   refused: 'رد شد: کمتر از صفر',
 };
 
-// While the window is open: the products in scope, and per row its cells and
-// what they show, so that a recomputation touches only what changed.
+// While the window is open: the products in scope and, per product, what
+// the preview says ({ state, from, to }, state null while the choices do not
+// read). Only the rows in and near view are in the document, so a
+// recomputation costs the same for 10 products as for 10,000.
 let bulkScope = [];
-let bulkRows = [];   // { tr, from, to, note, shown: { from, to, state } }
+let bulkResults = [];
 let bulkApplying = false;
+let bulkDrawn = { first: -1, last: -1 };
+
+const BULK_ROW_HEIGHT = 32; // px, as the style sheet fixes it
+const BULK_ROWS_AROUND = 15;  // rows drawn beyond each edge of the view
 
 function bulkEl(id) {
   return document.getElementById(id);
@@ -73,23 +79,32 @@ function money(v) {
   return moneyText(v, appSettings.currency);
 }
 
-function bulkShowRow(row, r) {
-  const shown = row.shown;
-  if (shown.from !== r.from) {
-    row.from.textContent = money(r.from);
-    shown.from = r.from;
-  }
-  const to = r.state === 'zero' || r.state === 'noSource' || !r.plan ? null : r.to;
-  if (shown.to !== to) {
-    row.to.textContent = to === null ? '—' : money(to);
-    shown.to = to;
-  }
-  if (shown.state !== r.state) {
-    row.note.textContent = r.state ? STATE_NOTES[r.state] : '';
-    if (shown.state) row.tr.classList.remove(shown.state);
-    if (r.state) row.tr.classList.add(r.state);
-    shown.state = r.state;
-  }
+function bulkRowMarkup(p, i) {
+  const r = bulkResults[i];
+  const blank = !r.state || r.state === 'zero' || r.state === 'noSource';
+  return `<tr class="${r.state || ''}"><td>${fmt(i + 1)}</td><td class="name">${esc(p.name)}</td>` +
+    `<td class="amount">${money(r.from)}</td><td class="amount">${blank ? '—' : money(r.to)}</td>` +
+    `<td class="note">${r.state ? STATE_NOTES[r.state] : ''}</td></tr>`;
+}
+
+// Draws the rows in and near the scrolled view; the others are padding.
+function bulkDrawRows(force) {
+  const box = bulkEl('bulkPreviewBox');
+  const count = bulkScope.length;
+  const first = Math.max(0, Math.floor(box.scrollTop / BULK_ROW_HEIGHT) - BULK_ROWS_AROUND);
+  const last = Math.min(count, Math.ceil((box.scrollTop + box.clientHeight) / BULK_ROW_HEIGHT) + BULK_ROWS_AROUND);
+  if (!force && first === bulkDrawn.first && last === bulkDrawn.last) return;
+  bulkDrawn = { first, last };
+  const body = bulkEl('bulkRows');
+  body.style.paddingTop = first * BULK_ROW_HEIGHT + 'px';
+  body.style.paddingBottom = (count - last) * BULK_ROW_HEIGHT + 'px';
+  const pieces = [];
+  for (let i = first; i < last; i++) pieces.push(bulkRowMarkup(bulkScope[i], i));
+  body.innerHTML = pieces.join('');
+}
+
+function bulkOnScroll() {
+  if (bulkScope.length) bulkDrawRows(false);
 }
 
 function bulkSummary(preview, field) {
@@ -117,30 +132,22 @@ function bulkRecompute() {
   const error = bulkEl('bulkError');
   error.hidden = !read.error;
   error.textContent = read.error || '';
+  let worked = null;
   if (read.error) {
-    bulkScope.forEach((p, i) => {
+    bulkResults = bulkScope.map((p) => {
       const from = Number(p[form.field]) || 0;
-      bulkShowRow(bulkRows[i], { from, to: from, state: null, plan: null });
+      return { state: null, from, to: from };
     });
     bulkEl('bulkSummary').innerHTML = '';
-    bulkEl('bulkApply').disabled = true;
-    return null;
+  } else {
+    const preview = bulkPreview(bulkScope, read.plan);
+    bulkResults = preview.rows;
+    bulkEl('bulkSummary').innerHTML = bulkSummary(preview, read.plan.field);
+    worked = { plan: read.plan, preview };
   }
-  const preview = bulkPreview(bulkScope, read.plan);
-  preview.rows.forEach((r, i) => bulkShowRow(bulkRows[i], { ...r, plan: read.plan }));
-  bulkEl('bulkSummary').innerHTML = bulkSummary(preview, read.plan.field);
-  bulkEl('bulkApply').disabled = preview.counts.change === 0;
-  return { plan: read.plan, preview };
-}
-
-// The scope's rows are made once per opening; recomputations fill their cells.
-function bulkDrawScope() {
-  const body = bulkEl('bulkRows');
-  body.innerHTML = bulkScope.map((p, i) =>
-    `<tr><td>${fmt(i + 1)}</td><td class="name">${esc(p.name)}</td><td class="amount"></td><td class="amount"></td><td class="note"></td></tr>`).join('');
-  bulkRows = Array.from(body.rows, (tr) => ({
-    tr, from: tr.cells[2], to: tr.cells[3], note: tr.cells[4], shown: { from: undefined, to: undefined, state: null },
-  }));
+  bulkEl('bulkApply').disabled = !worked || worked.preview.counts.change === 0;
+  bulkDrawRows(true);
+  return worked;
 }
 
 export function openBulkPrice() {
@@ -153,9 +160,9 @@ export function openBulkPrice() {
   bulkEl('bulkScope').textContent = selected.length
     ? `این تغییر روی ${fmt(bulkScope.length)} کالای انتخاب‌شده اعمال می‌شود.`
     : `این تغییر روی ${fmt(bulkScope.length)} کالایی اعمال می‌شود که اکنون در لیست نمایش داده می‌شود.`;
-  bulkDrawScope();
   updateCurrencyUI();
   bulkEl('bulkPriceModal').classList.add('show');
+  bulkEl('bulkPreviewBox').scrollTop = 0;
   bulkRecompute();
   bulkEl('bulkValue').focus();
 }
@@ -164,7 +171,7 @@ function closeBulkPrice() {
   bulkEl('bulkPriceModal').classList.remove('show');
   bulkEl('bulkRows').replaceChildren();
   bulkScope = [];
-  bulkRows = [];
+  bulkResults = [];
 }
 
 async function applyBulkPrice() {
@@ -197,6 +204,8 @@ export function wireBulkPrice() {
   card.addEventListener('input', bulkRecompute);
   bulkEl('bulkApply').addEventListener('click', applyBulkPrice);
   bulkEl('bulkCancel').addEventListener('click', closeBulkPrice);
+  bulkEl('bulkPreviewBox').addEventListener('scroll', bulkOnScroll, { passive: true });
+  window.addEventListener('resize', bulkOnScroll);
   bulkEl('bulkPrice').addEventListener('click', openBulkPrice);
   closeOnBackdrop('bulkPriceModal', closeBulkPrice);
 }
