@@ -13,6 +13,8 @@ import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
 import { foldText } from './text-fold.js';
 import { errorText } from './error-text.js';
+import { recordPriceChange } from './price-history.js';
+import { showPriceHistory } from './price-history-view.js';
 
 const UNSAVED_QUESTION = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
 
@@ -99,6 +101,7 @@ export function openProductModal() {
   priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = 'موجود';
   showEditorPreview('');
+  showPriceHistory(null);
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
@@ -133,6 +136,7 @@ export function edit(id) {
   priceInputs().forEach((el, i) => {
     el.value = priceFieldText(PRICE_FIELDS[i], p[PRICE_FIELDS[i]], editorSession);
   });
+  showPriceHistory(p);
   showEditor();
 }
 
@@ -236,6 +240,7 @@ export async function saveEdit() {
     }
     p.previousPrice = before ? Number(before.price) || 0 : 0;
     p.updatedAt = nowIso();
+    if (before) PRICE_FIELDS.forEach((field) => recordPriceChange(p, field, before[field], p[field], 'editor', p.updatedAt));
     p.isNew = isNew;
     if (isNew) appendProduct(p);
 

@@ -24,6 +24,10 @@ import { wirePublish } from './publish.js';
 import { wireExcelImport } from './xlsx-import.js';
 import { wireImportPreview } from './import-preview.js';
 import { wireSettingsWindow } from './settings-window.js';
+import { wireSelection } from './selection-view.js';
+import { wireBulkPrice } from './bulk-price-window.js';
+import { wireGroupActions } from './group-actions.js';
+import { wireImportChanges } from './import-changes-window.js';
 
 function wireAdText() {
   const box = document.getElementById('adText');
@@ -78,6 +82,10 @@ wirePublish();
 wireExcelImport();
 wireImportPreview();
 wireSettingsWindow();
+wireSelection();
+wireBulkPrice();
+wireGroupActions();
+wireImportChanges();
 settings.loadSettings();
 settings.saveSettingsLocal();
 showThemeColour();
