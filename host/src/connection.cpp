@@ -216,10 +216,12 @@ class Connection {
   // True when the answer went out.
   bool send(const Answer& answer, unsigned version, bool keepAlive, bool headOnly) {
     http::response<PageBody> res{static_cast<http::status>(answer.status), version};
-    res.set(http::field::server, "Tovrelin");
-    res.set(beast::string_view(kMarkHeader.data(), kMarkHeader.size()),
-            beast::string_view(kMarkValue.data(), kMarkValue.size()));
-    for (const auto& [name, value] : answer.headers) res.set(name, value);
+    // Every name is distinct: insert, with no search for an earlier one.
+    res.insert(http::field::server, "Tovrelin");
+    res.insert(beast::string_view(kMarkHeader.data(), kMarkHeader.size()),
+               beast::string_view(kMarkValue.data(), kMarkValue.size()));
+    for (const auto& [name, value] : answer.headers)
+      res.insert(beast::string_view(name.data(), name.size()), beast::string_view(value.data(), value.size()));
     res.body() = PageBody::value_type(answer.body.data(), answer.body.size());
     res.prepare_payload();
     res.keep_alive(keepAlive);

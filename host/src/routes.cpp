@@ -30,9 +30,10 @@ std::string_view pathOf(std::string_view target) {
 
 Answer route(std::string_view target, bool isGet, std::string_view page) {
   Answer a;
+  a.headers.reserve(6);
   if (pathOf(target) == "/app") {
     a.status = 200;
-    a.headers = {{"Content-Type", std::string(kHtml)},
+    a.headers = {{"Content-Type", kHtml},
                  {"Cache-Control", "no-store"},
                  {"X-Content-Type-Options", "nosniff"},
                  {"Referrer-Policy", "no-referrer"}};
@@ -43,7 +44,7 @@ Answer route(std::string_view target, bool isGet, std::string_view page) {
   a.status = 302;
   a.headers = {{"Location", "/app"}};
   if (isGet) {
-    a.headers.emplace_back("Content-Type", std::string(kHtml));
+    a.headers.emplace_back("Content-Type", kHtml);
     a.body = kRedirectBody;
   }
   refuseFraming(a);

@@ -15,7 +15,8 @@ namespace host {
 
 struct Answer {
   unsigned status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
+  // Names and values are static text, so an answer costs no copies.
+  std::vector<std::pair<std::string_view, std::string_view>> headers;
   std::string_view body;  // static storage or the embedded page
 };
 

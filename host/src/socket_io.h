@@ -5,14 +5,19 @@
 #pragma once
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace host::socket_io {
 
-using Handle = boost::asio::ip::tcp::socket::native_handle_type;
+// The system's own socket handle (Asio's Windows one is a wrapper class).
+#ifdef _WIN32
+using Handle = std::uintptr_t;  // SOCKET
+#else
+using Handle = int;
+#endif
 
 // How long one receive, or one send, may wait; false when the system
 // refuses it.

@@ -11,7 +11,7 @@ namespace {
 
 std::string header(const host::Answer& a, const std::string& name) {
   for (const auto& [n, v] : a.headers)
-    if (n == name) return v;
+    if (n == name) return std::string(v);
   return "<none>";
 }
 
