@@ -37,3 +37,16 @@ test('products are grouped by category in list order, no category under its own 
   const items = [...html.matchAll(/<tr class="item"[^>]*><td>(\d+)<\/td><td class="name">([a-z])/g)].map((m) => m[1] + m[2]);
   assert.deepEqual(items, ['1a', '2c', '3b']);
 });
+
+test('pictures given for the output replace the stored ones; a product left out of them has none', () => {
+  const products = [
+    { id: 1, name: 'a', imageData: 'data:image/jpeg;base64,FULL' },
+    { id: 2, name: 'b', imageData: 'data:image/jpeg;base64,OTHER' },
+  ];
+  const html = catalogHtml({ products, settings: settings(), pictures: new Map([[1, 'data:image/jpeg;base64,SMALL']]) });
+  assert.deepEqual([...html.matchAll(/<img src="([^"]*)" alt="(\w)">/g)].map((m) => [m[2], m[1]]), [['a', 'data:image/jpeg;base64,SMALL']]);
+  assert.ok(!html.includes('FULL') && !html.includes('OTHER'));
+  assert.equal(html.match(/بدون عکس/g).length, 1);
+  // Without the map each product's own picture goes in.
+  assert.equal([...catalogHtml({ products, settings: settings() }).matchAll(/<img src="data:image\/jpeg;base64,(FULL|OTHER)"/g)].length, 2);
+});

@@ -7,6 +7,7 @@ import { AVAILABLE } from './product.js';
 import { categories, saveOne } from './storage.js';
 import { showLastChange } from './chrome.js';
 import { render, sameContent } from './list-rows.js';
+import { showOutputScope } from './output-scope.js';
 
 const LIST_DESCRIPTION_SAVE_DELAY = 450;
 const LIST_SAVED_MARK_TIME = 900;
@@ -75,6 +76,7 @@ export function apply() {
     (!cat || p.category === cat) &&
     (!st || p.status === st)));
   render();
+  showOutputScope();
 }
 
 function listFillSelect(select, names, keepValue, firstOption) {

@@ -21,6 +21,7 @@ import { wireEditor, edit, removeProduct } from './editor.js';
 import { wireCategories } from './categories.js';
 import { wireBackup } from './backup.js';
 import { wirePublish } from './publish.js';
+import { wireOutputScope } from './output-scope.js';
 import { wireExcelImport } from './xlsx-import.js';
 import { wireSettingsWindow } from './settings-window.js';
 
@@ -74,6 +75,7 @@ wireEditor();
 wireCategories();
 wireBackup();
 wirePublish();
+wireOutputScope();
 wireExcelImport();
 wireSettingsWindow();
 settings.loadSettings();
