@@ -108,3 +108,16 @@ test('the catalogue file finds text that differs only in how Persian is written'
   assert.deepEqual(catalogueFinds(html, '25 ab'), ['كابل ٢٥']);
   assert.deepEqual(catalogueFinds(catalogHtml({ products: [{ id: 1, name: 'x', description: 'کابل' }], settings: settings() }), 'کابل '), []);
 });
+
+test('pictures given for the output replace the stored ones; a product left out of them has none', () => {
+  const products = [
+    { id: 1, name: 'a', imageData: 'data:image/jpeg;base64,FULL' },
+    { id: 2, name: 'b', imageData: 'data:image/jpeg;base64,OTHER' },
+  ];
+  const html = catalogHtml({ products, settings: settings(), pictures: new Map([[1, 'data:image/jpeg;base64,SMALL']]) });
+  assert.deepEqual([...html.matchAll(/<img src="([^"]*)" alt="(\w)">/g)].map((m) => [m[2], m[1]]), [['a', 'data:image/jpeg;base64,SMALL']]);
+  assert.ok(!html.includes('FULL') && !html.includes('OTHER'));
+  assert.equal(html.match(/بدون عکس/g).length, 1);
+  // Without the map each product's own picture goes in.
+  assert.equal([...catalogHtml({ products, settings: settings() }).matchAll(/<img src="data:image\/jpeg;base64,(FULL|OTHER)"/g)].length, 2);
+});

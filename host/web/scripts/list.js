@@ -9,6 +9,7 @@ import { showLastChange } from './chrome.js';
 import { render, sameContent } from './list-rows.js';
 import { foldForSearch, foldQuery, foldedIncludes } from './text-fold.js';
 import { errorText } from './error-text.js';
+import { showOutputScope } from './output-scope.js';
 
 const LIST_DESCRIPTION_SAVE_DELAY = 450;
 const LIST_SAVED_MARK_TIME = 900;
@@ -79,6 +80,7 @@ export function apply() {
     (!cat || p.category === cat) &&
     (!st || p.status === st)));
   render();
+  showOutputScope();
 }
 
 function listFillSelect(select, names, keepValue, firstOption) {
