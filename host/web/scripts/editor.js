@@ -150,7 +150,7 @@ function editorIsOpen() {
 
 // Escape, the backdrop and cancel: closes at once when a save would store
 // nothing new, and asks first when typed input would be lost.
-export function closeModalAsking() {
+function closeModalAsking() {
   if (!editorIsOpen()) return;
   if (formState(editorSession) !== editorSession.opened && !confirm(UNSAVED_QUESTION)) return;
   closeModal();
