@@ -117,6 +117,14 @@ test('selection: boxes by the row numbers, kept by product across search and sor
   assert.equal(await page.locator('#selectionBar').isVisible(), false);
   await toolbarButton(page, 'انتخاب گروهی').click();
   assert.deepEqual(await tickedNames(page), [], 'turning it off forgot the selection');
+
+  // A ticked product removed by its own row button no longer counts.
+  page.on('dialog', (d) => d.accept());
+  await tickBox(page, 'بلندگو').click();
+  await tickBox(page, 'اره').click();
+  await productRow(page, 'بلندگو').getByRole('button', { name: 'حذف' }).click();
+  await productRow(page, 'بلندگو').waitFor({ state: 'detached' });
+  assert.equal(await page.textContent('#selectionCount'), '۱ کالا انتخاب شده');
   assert.deepEqual(page.errors, []);
   await context.close();
 });

@@ -118,9 +118,9 @@ async function undoRemovals(change) {
     await saveChanges(back);
   } catch (e) {
     setProducts(previous);
-    return e;
+    return { failure: e };
   }
-  return null;
+  return { count: back.length };
 }
 
 async function undoFieldChanges(change) {
@@ -130,22 +130,24 @@ async function undoFieldChanges(change) {
     await saveChanges(changed);
   } catch (e) {
     undoPatches(reverse);
-    return e;
+    return { failure: e };
   }
-  return null;
+  return { count: changed.length };
 }
 
 export async function undoLastGroupChange() {
   const change = lastGroupChange;
   if (!change) return;
   lastGroupChange = null;
-  const failure = change.removed ? await undoRemovals(change) : await undoFieldChanges(change);
+  const { failure, count } = change.removed ? await undoRemovals(change) : await undoFieldChanges(change);
   refreshList();
   if (failure) {
     lastGroupChange = change;
     alert('خطا در بازگرداندن تغییر: ' + errorText(failure));
     return;
   }
-  showLastChange();
-  showNotice('undo', 'تغییر بازگردانده شد.', [{ label: 'بستن', run: () => hideNotice('undo') }]);
+  if (count) showLastChange();
+  // After a restore or clearing, the products it changed may be gone.
+  const said = count ? 'تغییر بازگردانده شد.' : 'کالاهای این تغییر دیگر در لیست نیستند؛ چیزی بازگردانده نشد.';
+  showNotice('undo', said, [{ label: 'بستن', run: () => hideNotice('undo') }]);
 }

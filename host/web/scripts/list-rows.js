@@ -361,7 +361,16 @@ export function render() {
   document.getElementById('available').textContent = fmt(available);
   document.getElementById('unavailable').textContent = fmt(filtered.length - available);
   listShowSelectAll();
+  if (listRenderWatcher) listRenderWatcher();
   updateCurrencyUI();
+}
+
+// Called after every drawing of the list (the selection's bar counts what
+// still exists).
+let listRenderWatcher = null;
+
+export function listWatchRender(watcher) {
+  listRenderWatcher = watcher;
 }
 
 // Scrolling (or a taller window) towards chunks not drawn yet draws them

@@ -9,9 +9,12 @@ export function selectionCountText(n) {
   return fmt(n) + ' کالا انتخاب شده';
 }
 
-export function showSelectionCount() {
+// The bar and the toolbar button; the list calls this after each drawing.
+export function showSelectionBar() {
+  const bar = document.getElementById('selectionBar');
+  if (!selecting && bar.hidden) return; // off, and shown as off: nothing to do on a keystroke
   const count = selecting ? selectedProducts().length : 0;
-  document.getElementById('selectionBar').hidden = !selecting;
+  bar.hidden = !selecting;
   document.getElementById('selectMode').setAttribute('aria-pressed', String(selecting));
   document.querySelector('.table-box').classList.toggle('selecting', selecting);
   document.getElementById('selectionCount').textContent = selectionCountText(count);
@@ -20,5 +23,9 @@ export function showSelectionCount() {
     // Without a selection the price change works on the shown products.
     if (action !== 'price' && action !== 'cancel') button.disabled = count === 0;
   }
+}
+
+export function showSelectionCount() {
+  showSelectionBar();
   listShowSelectAll();
 }

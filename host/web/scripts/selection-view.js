@@ -5,8 +5,8 @@
 import { filtered, findProduct } from './store.js';
 import { AVAILABLE, UNAVAILABLE } from './product.js';
 import { selecting, setSelecting, isSelected, setSelected } from './selection.js';
-import { render, listShowTick, listShowSelectAll } from './list-rows.js';
-import { showSelectionCount } from './selection-bar.js';
+import { render, listShowTick, listShowSelectAll, listWatchRender } from './list-rows.js';
+import { showSelectionCount, showSelectionBar } from './selection-bar.js';
 import { openBulkPrice } from './bulk-price-window.js';
 import { openMove, markSelected, removeSelected } from './group-actions.js';
 
@@ -88,5 +88,6 @@ export function wireSelection() {
     const button = ev.target.closest('button[data-group-action]');
     if (button) onBarAction(button.dataset.groupAction);
   });
+  listWatchRender(showSelectionBar);
   listShowSelectAll();
 }
