@@ -160,7 +160,10 @@ class Connection {
     parser_.emplace();
     parser_->header_limit(kHeadLimit);
     parser_->body_limit(context_.limits.maxBodyBytes);
-    waitForClient(Clock::now() + context_.limits.head);
+    // No touch here: a fresh connection took its place in the table when it
+    // was accepted (its thread may start after later ones), and a kept one
+    // when it began to wait for this request.
+    stream_.readBy(Clock::now() + context_.limits.head);
     beast::error_code ec;
     http::read_header(stream_, buffer_, *parser_, ec);
     if (!ec && !parser_->is_done()) {
