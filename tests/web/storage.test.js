@@ -218,8 +218,8 @@ test('hostile text in every stored field and the settings shows as typed and run
     const row = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.sku').textContent !== '');
     return {
       pwned: window.pwned,
-      strayImages: document.querySelectorAll('img[src="x"]').length + document.querySelectorAll('b').length
-        - document.querySelectorAll('.stats b').length,
+      // the page's own bold texts all have ids; an injected <b> has none
+      strayImages: document.querySelectorAll('img[src="x"], b:not([id])').length,
       sku: row.querySelector('.sku').textContent,
       name: row.querySelector('.name').textContent,
       alt: row.querySelector('img.thumb').alt,
