@@ -340,7 +340,7 @@ export function listShowTick(p, on) {
 export function listShowSelectAll() {
   const box = document.getElementById('selectShown');
   if (!box) return;
-  box.hidden = !selecting;
+  if (box.hidden === selecting) box.hidden = !selecting;
   if (!selecting) return;
   let ticked = 0;
   for (const p of filtered) if (isSelected(p)) ticked++;
