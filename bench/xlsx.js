@@ -146,6 +146,14 @@ async function templateWorkbook(n) {
         document.body.getBoundingClientRect();
         return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       };
+      // The list draws its rows far from view in idle time after a refresh;
+      // no step starts before that is over, or its figures would hold it.
+      window.benchListDrawn = async () => {
+        await benchSettle();
+        while (document.getElementById('rows').getAttribute('aria-busy') === 'true') {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      };
       window.benchPreviewShown = () => new Promise((resolve) => {
         if (modal.classList.contains('show')) return resolve();
         const watch = new MutationObserver(() => {
@@ -180,7 +188,7 @@ async function templateWorkbook(n) {
           store.setProducts(benchProducts.map((p) => ({ ...p })));
           await storage.saveAll(store.products);
           list.apply();
-          await benchSettle();
+          await benchListDrawn();
         });
         const preview = await step(t.preview, cpu.preview, async () => {
           const t0 = performance.now();
@@ -209,7 +217,10 @@ async function templateWorkbook(n) {
           return performance.now() - t0;
         });
         t.whole.push(preview + confirm);
-        after = await page.evaluate(() => window.__tovrelin.store.products.length);
+        after = await page.evaluate(async () => {
+          await benchListDrawn();
+          return window.__tovrelin.store.products.length;
+        });
       }
       const both = (k) => `${ms(median(t[k]))} (main thread CPU ${ms(median(cpu[k]))})`;
       console.log(`import of ${N} rows into ${N} products (${what}), ${t.whole.length} runs, medians:`);
@@ -228,9 +239,11 @@ async function templateWorkbook(n) {
       ['a 50 MB cell', await sheetPackage('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>نام کالا</t></is></c>'
         + '<c r="B1" t="inlineStr"><is><t>توضیحات</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>x</t></is></c>'
         + '<c r="B2" t="inlineStr"><is><t>' + 'ب'.repeat(25 * 1024 * 1024) + '</t></is></c></row></sheetData></worksheet>')],
-      ['a 300 MB zip bomb', await zipBomb(300 * 1024 * 1024)],
+      ['300 MB declared', await zipBomb(300 * 1024 * 1024, { honest: true })],
+      ['300 MB declared as 1 KB', await zipBomb(300 * 1024 * 1024)],
     ];
     for (const [what, buf] of hostile) {
+      await page.evaluate(() => benchListDrawn());
       const c0 = await cpuMs();
       const outcome = await page.evaluate(async (bytes) => {
         const { store, xlsxImport } = window.__tovrelin;
