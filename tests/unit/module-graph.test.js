@@ -16,9 +16,11 @@ const LOGIC = new Set([
   'text-fold.js', 'persian-digits.js', 'amount-text.js', 'link-text.js', 'xml-scan.js', 'zip-parts.js', 'sheet-cell.js',
   'sheet-bounds.js', 'sheet-grid.js', 'sheet-xlsx.js', 'sheet-ods.js', 'sheet-csv.js', 'sheet-file.js', 'import-columns.js',
   'import-plan.js', 'template-workbook.js', 'error-text.js',
+  'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
+  'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
-const STATE = new Set(['store.js', 'settings.js', 'storage.js']);
+const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'product-picture.js']);
 
 async function importGraph() {
   const { metafile } = await build({

@@ -274,7 +274,9 @@ test('every other write under a full quota says so in Persian', async () => {
   await page.fill('#eName', 'تازه');
   await page.locator('#productModal').getByRole('button', { name: 'ذخیره', exact: true }).click();
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره کالا/), ['خطا در ذخیره کالا: ' + QUOTA_FULL]);
+  // Closing the changed form asks first.
   await page.click('#eCancel');
+  assert.deepEqual(await opened.dialogs.until(/^تغییرات ذخیره‌نشده/), ['تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟']);
   // A description typed in the list.
   await page.locator('#rows textarea[data-id="2"]').fill('کوتاه');
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);

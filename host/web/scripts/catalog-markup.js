@@ -5,6 +5,7 @@
 import { esc, fmt } from './format.js';
 import { AVAILABLE, groupLabel, linkWrap } from './product.js';
 import { currencyLabelOf, moneyText } from './money.js';
+import { foldQuery } from './text-fold.js';
 
 export const CATALOG_DEFAULT_ACCENT = '#155e75';
 
@@ -63,17 +64,18 @@ function catalogBaseCss(a) {
 *{box-sizing:border-box}
 body{font-family:Tahoma,Arial,sans-serif;margin:0;background:#f4f7f8;color:#17242b}
 .bar{position:sticky;top:0;z-index:5;background:${a};padding:10px;display:flex;flex-wrap:wrap;gap:8px}
-.bar input,.bar select,.bar button{font:inherit;padding:9px;border:0;border-radius:8px}
+.bar input,.bar select,.bar button{font:inherit;font-size:16px;min-height:44px;padding:9px;border:0;border-radius:8px}
 .bar input{flex:1;min-width:260px}
 .page{width:calc(100% - 28px);max-width:1400px;margin:14px auto;background:#fff;padding:16px;border-radius:12px}
 .head{text-align:center;border-bottom:3px solid ${a};padding-bottom:10px;margin-bottom:10px}
 .logo{max-height:65px;max-width:180px;object-fit:contain}
 .head h1{font-size:22px;margin:5px}
 .meta{font-size:12px;line-height:1.9}
-.table{width:100%;table-layout:fixed;border-collapse:collapse}
+.table{width:100%;table-layout:auto;border-collapse:collapse}
 .table th,.table td{border:1px solid #aab5ba;padding:5px;text-align:center;vertical-align:middle}
 .table th{background:#e7f0f3}
 .table td.name{text-align:right;font-weight:bold}
+.table td.name,.table td.desc{overflow-wrap:anywhere}
 .sku{display:block;color:#667;font-weight:normal;margin-top:4px}
 .table td.desc{text-align:right;font-size:12px;line-height:1.8;color:#3f4d54;white-space:pre-line}
 .table td img{width:65px;height:65px;object-fit:contain}
@@ -84,11 +86,10 @@ tr.cat.collapsed .cat-arrow{transform:rotate(-90deg)}
 .badge{display:inline-block;border-radius:999px;padding:6px 10px;font-weight:bold}
 .badge.ok{background:#d1fadf;color:#05603a}
 .badge.no{background:#fee4e2;color:#b42318}
-.table td.prices{text-align:right;font-size:14px;font-weight:700;line-height:1.8;overflow:hidden}
-.prices div{white-space:nowrap;overflow:hidden}
+.table td.prices{text-align:right;font-size:14px;font-weight:700;line-height:1.8}
 .prices b{font-size:12px}
-.price-num{direction:ltr;unicode-bidi:isolate;font-variant-numeric:tabular-nums}
-.table td.status-cell{white-space:nowrap;overflow:hidden}
+.price-num{direction:ltr;unicode-bidi:isolate;font-variant-numeric:tabular-nums;white-space:nowrap}
+.table td.status-cell{white-space:nowrap}
 .ad{border:2px solid ${a};border-radius:9px;margin-top:14px;padding:14px;line-height:1.9;white-space:pre-line}
 .footer{text-align:center;font-size:10px;color:#667;margin-top:10px}
 a{color:${a};text-decoration:none}
@@ -103,6 +104,34 @@ body{background:#fff}
 tr.item{break-inside:avoid;page-break-inside:avoid}
 tr.cat{break-after:avoid;page-break-after:avoid}
 .badge{font-size:12px} /* so a badge fits the narrow status column on A4 */
+}
+`;
+}
+
+// A phone's width: each product becomes a card (the table's columns cannot
+// hold a fifteen-digit amount there). After the theme rules, so that it wins
+// over them; print keeps the table.
+function catalogNarrowCss() {
+  return `@media screen and (max-width:700px){
+.bar input{flex-basis:100%}
+.bar select{flex:1 1 0;min-width:0}
+.page{width:100%!important;margin:0!important;padding:8px!important;border-radius:0!important;box-shadow:none!important}
+.table,.table tbody,.table tr,.table tr>td:nth-child(n){display:block!important;width:auto!important}
+.table colgroup,.table thead{display:none!important}
+.table tr.cat td{border-radius:8px!important;margin-top:10px!important}
+.table tr.item{position:relative;display:grid!important;grid-template-columns:auto minmax(0,1fr);grid-template-areas:"pic name" "pic desc" "prices prices" "status status";column-gap:10px;margin:8px 0;padding:10px;background:#fff;border:1px solid #cbd5da;border-radius:10px;box-shadow:0 2px 6px #0b223314}
+.table tr.item>td:nth-child(n){border:0!important;border-radius:0!important;padding:2px 0!important;background:none!important;text-align:right!important;font-size:13px!important}
+.table tr.item>td:first-child{position:absolute;top:6px;left:8px;color:#667;font-size:11px!important}
+.table tr.item>td.name{grid-area:name;font-size:15px!important;padding-left:28px!important}
+.table tr.item>td.name .sku{font-size:12px}
+.table tr.item>td.desc{grid-area:desc;font-size:12px!important;line-height:1.7!important}
+.table tr.item>td:nth-child(4){grid-area:pic;align-self:start}
+.table tr.item>td:nth-child(4) img{width:72px!important;height:72px!important}
+.table tr.item>td.prices{grid-area:prices;font-size:15px!important;line-height:1.9!important;margin-top:6px;border-top:1px dashed #cbd5da!important;padding-top:6px!important}
+.table tr.item>td.prices b{font-size:12px!important}
+.table tr.item>td.status-cell{grid-area:status}
+.table tr.item>td:empty{display:none!important}
+.badge{font-size:12px!important}
 }
 `;
 }
@@ -142,7 +171,7 @@ body{background:#fff!important}
 .head h1{font-size:15px!important;margin:1px!important}
 .logo{max-height:34px!important}
 .meta{font-size:8px!important;line-height:1.3!important}
-.table{width:100%!important;border-collapse:collapse!important;table-layout:fixed!important}
+.table{width:100%!important;border-collapse:collapse!important;table-layout:auto!important}
 .table th,.table td{border:1px solid #aaa!important;padding:1px 2px!important;font-size:8.5px!important;line-height:1.15!important}
 .table th{background:#efefef!important;color:#111!important}
 .table td img{width:28px!important;height:28px!important}
@@ -158,6 +187,7 @@ body{background:#fff!important}
 html,body,.page,.table{width:287mm!important}
 .page{padding:0!important}
 }
+@media screen{.meta,.table th,.table td,.table td.desc,.table td.prices,.prices b,.table tr.cat td,.badge,.ad,.footer{font-size:10px!important}}
 `;
   }
   return `body{background:#f4f7f8!important;color:#17242b!important}
@@ -171,6 +201,26 @@ html,body,.page,.table{width:287mm!important}
 `;
 }
 
+// The folding rule of text-fold.js, inside the catalogue file: the forms of
+// a typed query (a second one with every ZWNJ taken out, when that differs).
+// Blanks fold to one space but are not trimmed, so a query that ends in a
+// space still matches only where a space follows. Old-style script, as it
+// runs in whatever browser opens the file; the unit tests hold it to foldQuery.
+export const CATALOG_QUERY_FOLD_SCRIPT = String.raw`function catalogQueryForms(query) {
+    function fold(s) {
+      return s.replace(/[\u064A\u0649]/g, '\u06CC').replace(/\u0643/g, '\u06A9').replace(/\u0629/g, '\u0647')
+        .replace(/[\u064B-\u065F\u0670\u0640]/g, '')
+        .replace(/[\u06F0-\u06F9\u0660-\u0669]/g, function (d) { return String(d.charCodeAt(0) & 15); })
+        .replace(/[\u0000-\u0020\u007F-\u00A0\u061C\u1680\u2000-\u200F\u2028-\u202F\u205F\u2060\u2066-\u2069\u3000\uFEFF]+/g, ' ')
+        .toLowerCase();
+    }
+    var s = String(query);
+    if (!/^[\u0000-\u007F\u00A0\u0600-\u0674\u0679-\u06FF\u200B-\u200F]*$/.test(s)) s = s.normalize('NFKC');
+    var spaced = fold(s);
+    var joined = fold(s.replace(/\u200C/g, ''));
+    return joined === spaced ? [spaced] : [spaced, joined];
+  }`;
+
 // Runs inside the opened catalogue file, never in the page: it is written
 // into the document as this source text.
 export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
@@ -181,12 +231,17 @@ export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
   var fst = document.getElementById('fst');
   var catRows = Array.prototype.slice.call(document.querySelectorAll('tr.cat'));
   var itemRows = Array.prototype.slice.call(document.querySelectorAll('tr.item'));
+  ${CATALOG_QUERY_FOLD_SCRIPT}
+  function found(text, forms) {
+    for (var i = 0; i < forms.length; i++) if (text.indexOf(forms[i]) !== -1) return true;
+    return false;
+  }
   function run() {
-    var q = search.value.toLowerCase();
+    var q = catalogQueryForms(search.value);
     var cat = fcat.value;
     var st = fst.value;
     itemRows.forEach(function (r) {
-      var show = (!q || r.getAttribute('data-search').indexOf(q) !== -1)
+      var show = (!q[0] || found(r.getAttribute('data-search'), q))
         && (!cat || r.getAttribute('data-cat') === cat)
         && (!st || r.getAttribute('data-status') === st)
         && !collapsed.has(r.getAttribute('data-cat'));
@@ -219,11 +274,20 @@ export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
   run();
 }`;
 
-function catalogItemRow(p, number, label, unit, s) {
-  const text = (v) => (v == null ? '' : String(v));
-  const search = [p.name, p.sku, p.category, p.description].map(text).join(' ').toLowerCase();
-  const picture = p.imageData
-    ? `<img src="${esc(p.imageData)}" alt="${esc(p.name)}">`
+// A row's search text: name, SKU, category field and description, each
+// folded and joined by single spaces; on a second line the same with every
+// ZWNJ taken out, when that differs. A folded query holds no line break.
+function catalogSearchText(p) {
+  const forms = [p.name, p.sku, p.category, p.description].map((v) => foldQuery(v));
+  const spaced = forms.map((f) => f[0]).join(' ');
+  const joined = forms.map((f) => f[f.length - 1]).join(' ');
+  return joined === spaced ? spaced : spaced + '\n' + joined;
+}
+
+function catalogItemRow(p, number, label, unit, s, pictureSrc) {
+  const search = catalogSearchText(p);
+  const picture = pictureSrc
+    ? `<img src="${esc(pictureSrc)}" alt="${esc(p.name)}">`
     : '<span class="noimg">بدون عکس</span>';
   const prices = priceColumns(p, s.priceMode)
     .filter(([, amount]) => Number(amount))
@@ -241,8 +305,10 @@ function catalogItemRow(p, number, label, unit, s) {
 }
 
 // The catalogue of `products` (in their order) for the settings record `s`
-// and the ad text, as one stand-alone document.
-export function catalogHtml({ products: list, settings: s, adText = '', interactive = true }) {
+// and the ad text, as one stand-alone document. `pictures` (product id ->
+// data URL) gives the pictures as the outputs carry them; without it each
+// product's own picture is used.
+export function catalogHtml({ products: list, settings: s, adText = '', interactive = true, pictures = null }) {
   const groups = new Map();
   for (const p of list) {
     const label = groupLabel(p);
@@ -257,7 +323,10 @@ export function catalogHtml({ products: list, settings: s, adText = '', interact
   let number = 0;
   for (const [label, items] of groups) {
     rows.push(`<tr class="cat" data-cat="${esc(label)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(label)}</td></tr>`);
-    for (const p of items) rows.push(catalogItemRow(p, ++number, label, unit, s));
+    for (const p of items) {
+      const picture = pictures ? pictures.get(p.id) : p.imageData;
+      rows.push(catalogItemRow(p, ++number, label, unit, s, picture));
+    }
   }
 
   const ad = String(adText).trim();
@@ -279,7 +348,7 @@ export function catalogHtml({ products: list, settings: s, adText = '', interact
     + '<html lang="fa" dir="rtl">\n<head>\n<meta charset="utf-8">\n'
     + '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
     + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>\n`
-    + `<style>\n${catalogBaseCss(accent)}${outputThemeCss(theme, accent)}</style>\n`
+    + `<style>\n${catalogBaseCss(accent)}${outputThemeCss(theme, accent)}${catalogNarrowCss()}</style>\n`
     + '</head>\n<body>\n'
     + bar
     + '<div class="page">'

@@ -3,32 +3,38 @@
 
 import JSZip from 'jszip';
 import { products, filtered } from './store.js';
-import { AVAILABLE } from './product.js';
 import { appSettings } from './settings.js';
 import { categories } from './storage.js';
 import { catalogHtml } from './catalog-markup.js';
 import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from './workbook-write.js';
 import { persianNumber } from './persian-digits.js';
 import { packageBackupText } from './backup-file.js';
+import { fmt } from './format.js';
+import { fileSizeText } from './file-size-text.js';
 import { downloadBlob } from './download.js';
+import { outProducts } from './output-scope.js';
+import { outputPictures } from './catalog-pictures.js';
+import { showOutputStatus } from './output-status.js';
 
 const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
-
-// The products the list shows, in its order; the output tick box narrows
-// them to available ones. Read at the moment an output is made.
-function outProducts() {
-  const onlyAvailable = document.getElementById('onlyAvailableOutput');
-  const list = filtered.slice();
-  return onlyAvailable && onlyAvailable.checked ? list.filter((p) => p.status === AVAILABLE) : list;
-}
 
 function adText() {
   const adBox = document.getElementById('adText');
   return adBox ? adBox.value : '';
 }
 
-function catalogNow(interactive) {
-  return catalogHtml({ products: outProducts(), settings: appSettings, adText: adText(), interactive });
+// Products, settings and ad text are taken at the call; the pictures scaled
+// for the output (at once when they were made before) complete it.
+async function catalogNow(interactive) {
+  const taken = { products: outProducts(), settings: appSettings, adText: adText(), interactive };
+  const percent = (done, total) => Math.floor((done / total) * 100);
+  let shown = -1;
+  taken.pictures = await outputPictures(taken.products, (done, total) => {
+    if (percent(done, total) === shown) return;
+    shown = percent(done, total);
+    showOutputStatus(`آماده‌سازی عکس‌ها: ${fmt(done)} از ${fmt(total)}`);
+  });
+  return catalogHtml(taken);
 }
 
 export function exportXlsx() {
@@ -44,51 +50,80 @@ function catalogFileName() {
   return 'catalog-' + appSettings.listNumber + '.html';
 }
 
-export function exportInteractiveHtml() {
-  downloadBlob(catalogNow(true), catalogFileName(), 'text/html;charset=utf-8');
+export async function exportInteractiveHtml() {
+  const name = catalogFileName();
+  const file = new Blob([await catalogNow(true)], { type: 'text/html;charset=utf-8' });
+  downloadBlob(file, name);
+  showOutputStatus(`فایل ${name} ساخته شد: ${fileSizeText(file.size)}`);
 }
 
 // Written into the window as a real document (not an object URL) so that a
 // PDF saved from the print dialog keeps the product links live.
-export function preparePrint() {
+// The window is opened at the press (a pop-up opened later would be blocked)
+// and filled once the pictures are ready.
+export async function preparePrint() {
   const win = window.open('about:blank', '_blank');
   if (!win) {
     alert('Pop-up مرورگر را فعال کنید.');
     return;
   }
-  win.document.write(catalogNow(false));
+  const html = await catalogNow(false);
+  showOutputStatus('');
+  if (win.closed) return;
+  win.document.write(html);
   win.document.close();
   win.focus();
 }
 
-// Packages still being compressed; the button shows it is busy while any is,
-// yet stays usable: each press builds its own package.
-let packagesInProgress = 0;
+// Packages still being made, each with its percent done; the button shows it
+// is busy while any is, yet stays usable: each press builds its own package.
+// The line beside it follows the one furthest behind.
+const packagesInProgress = new Map(); // package -> percent
 
-function markPackageBusy(delta) {
-  packagesInProgress += delta;
+function markPackageBusy() {
   const button = document.getElementById('exportPackage');
   if (!button) return;
-  const busy = packagesInProgress > 0;
+  const busy = packagesInProgress.size > 0;
   button.classList.toggle('busy', busy);
   button.setAttribute('aria-busy', String(busy));
+}
+
+function showPackageProgress() {
+  if (packagesInProgress.size) showOutputStatus(`ساخت بسته خروجی: ${fmt(Math.min(...packagesInProgress.values()))}٪`);
 }
 
 export async function exportAllPackage() {
   // Everything the package shows is taken now, before compression starts.
   // Its backup carries every product, not only the visible ones, and the
   // settings and ad text as they are now.
-  const zip = new JSZip();
-  const listNumber = appSettings.listNumber;
-  zip.file('catalog-' + listNumber + '.html', catalogNow(true));
-  zip.file('backup.json', packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() }));
-  zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
-  markPackageBusy(1);
+  const pack = {};
+  packagesInProgress.set(pack, 0);
+  markPackageBusy();
+  showPackageProgress();
+  let outcome;
   try {
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
-    downloadBlob(blob, 'tovrelin-package-' + listNumber + '.zip', 'application/zip');
+    const zip = new JSZip();
+    const listNumber = appSettings.listNumber;
+    const backup = packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() });
+    zip.file('catalog-' + listNumber + '.html', await catalogNow(true));
+    zip.file('backup.json', backup);
+    zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
+    showPackageProgress();
+    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' }, ({ percent }) => {
+      if (Math.floor(percent) === packagesInProgress.get(pack)) return;
+      packagesInProgress.set(pack, Math.floor(percent));
+      showPackageProgress();
+    });
+    const name = 'tovrelin-package-' + listNumber + '.zip';
+    downloadBlob(blob, name, 'application/zip');
+    outcome = `فایل ${name} ساخته شد: ${fileSizeText(blob.size)}`;
+  } catch (e) {
+    outcome = 'ساخت بسته خروجی انجام نشد: ' + (e && e.message);
+    throw e;
   } finally {
-    markPackageBusy(-1);
+    packagesInProgress.delete(pack);
+    markPackageBusy();
+    showOutputStatus(outcome);
   }
 }
 

@@ -6,7 +6,9 @@ import { CATALOG_DEFAULT_ACCENT, outputThemeName } from './catalog-markup.js';
 import { showThemeColour, updateCurrencyUI, closeOnBackdrop } from './chrome.js';
 import { compressImage } from './picture-reduce.js';
 import { apply } from './list.js';
+import { acceptDigitsOfEveryScript } from './number-input.js';
 import { errorText } from './error-text.js';
+import { priceModeNote, priceModeShowsPurchase } from './price-mode-text.js';
 
 const SETTINGS_TEXT_FIELDS = [
   ['sStoreName', 'storeName'],
@@ -44,6 +46,15 @@ function renderThemePreview() {
   }
 }
 
+// Which prices the chosen mode publishes, with a warning look when the
+// purchase price goes out.
+function showPriceModeNote() {
+  const mode = settingsField('sPriceMode').value;
+  const note = settingsField('sPriceModeNote');
+  note.textContent = priceModeNote(mode);
+  note.classList.toggle('warn', priceModeShowsPurchase(mode));
+}
+
 // Bumped by every opening and every pick, so a logo decoded late (after a
 // newer pick, or after the window was cancelled and reopened) is dropped.
 let settingsLogoPick = 0;
@@ -60,6 +71,7 @@ export function openSettingsModal() {
   settingsField('sListNumber').value = s.listNumber || 1;
   settingsField('sColor').value = s.color || CATALOG_DEFAULT_ACCENT;
   settingsField('sPriceMode').value = s.priceMode || 'sale-discount';
+  showPriceModeNote();
   settingsField('sTheme').value = s.theme || 'classic';
   settingsField('sCurrency').value = s.currency || 'rial';
   settingsLogoPick++;
@@ -128,9 +140,11 @@ async function onLogoChosen(event) {
 }
 
 export function wireSettingsWindow() {
+  acceptDigitsOfEveryScript(settingsField('sListNumber'));
   settingsField('sColor').addEventListener('input', renderThemePreview);
   settingsField('sColor').addEventListener('change', renderThemePreview);
   settingsField('sTheme').addEventListener('change', renderThemePreview);
+  settingsField('sPriceMode').addEventListener('change', showPriceModeNote);
   settingsField('sLogo').addEventListener('change', onLogoChosen);
   settingsField('sSave').addEventListener('click', saveSettings);
   settingsField('sCancel').addEventListener('click', closeSettingsModal);

@@ -14,6 +14,9 @@ import { openImportPreview } from './import-preview.js';
 import { downloadBlob } from './download.js';
 import { showLastChange } from './chrome.js';
 import { apply, fillCats } from './list.js';
+import { PRICE_FIELDS } from './product.js';
+import { recordPriceChange } from './price-history.js';
+import { noteImportPrices, offerImportChanges } from './import-changes-window.js';
 
 const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
 const XLSX_TEMPLATE_NAME = 'قالب-ورود-کالا.csv';
@@ -97,7 +100,9 @@ export async function writeImport(plan) {
   for (const { index, record } of plan.updates) {
     const p = products[index];
     keepCopy(p);
+    const pricesBefore = PRICE_FIELDS.map((field) => p[field]);
     Object.assign(p, record);
+    PRICE_FIELDS.forEach((field, i) => recordPriceChange(p, field, pricesBefore[i], p[field], 'import'));
     toWrite.add(p);
   }
   for (const record of plan.additions) {
@@ -147,6 +152,7 @@ export async function importExcel(ev) {
   const input = ev && ev.target;
   const file = input && input.files && input.files[0];
   if (!file) return;
+  const pricesNoted = noteImportPrices();
   try {
     let read;
     try {
@@ -172,6 +178,7 @@ export async function importExcel(ev) {
       'ردیف رد‌شده: ' + counts.skipped].join('\n'));
     alert(['گزارش تغییرات Excel', 'کالای جدید: ' + report.added, 'تغییر قیمت: ' + report.priced,
       'تغییر وضعیت: ' + report.restated].join('\n'));
+    offerImportChanges(pricesNoted);
   } finally {
     input.value = '';
   }
