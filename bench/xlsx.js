@@ -129,72 +129,109 @@ async function templateWorkbook(n) {
       ['template layout, half updates by SKU, half new', await templateWorkbook(N), 4],
       ['our own workbook of the same list, read back', Buffer.from(ownWorkbook), 6],
     ];
-    for (const [what, buf, priceCol] of workbooks) {
-      const times = await page.evaluate(async ([bytes, runs, col]) => {
-        const { store, storage, list, xlsxImport } = window.__tovrelin;
-        const file = new File([new Uint8Array(bytes)], 'bench.xlsx');
-        const modal = document.getElementById('importPreview');
-        const t = { preview: [], remap: [], confirm: [], whole: [] };
-        // Layout and paint happen after the script's own work; waiting for
-        // them keeps each figure to what the user waits for.
-        const settle = () => {
-          document.body.getBoundingClientRect();
-          return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        };
-        const previewShown = () => new Promise((resolve) => {
-          if (modal.classList.contains('show')) return resolve();
-          const watch = new MutationObserver(() => {
-            if (!modal.classList.contains('show')) return;
-            watch.disconnect();
-            resolve();
-          });
-          watch.observe(modal, { attributes: true, attributeFilter: ['class'] });
+    // Besides the wall clock, the page's main-thread CPU time (CDP metrics
+    // in thread ticks): the machine may be shared, and that figure is
+    // what the page itself spent. Storage work in the browser process is
+    // not in it.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+    const cpuMs = async () => {
+      const { metrics } = await cdp.send('Performance.getMetrics');
+      return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
+    };
+    // Each step runs in the page and resolves once its result is painted.
+    await page.evaluate(() => {
+      const modal = document.getElementById('importPreview');
+      window.benchSettle = () => {
+        document.body.getBoundingClientRect();
+        return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      };
+      // The list draws its rows far from view in idle time after a refresh;
+      // no step starts before that is over, or its figures would hold it.
+      window.benchListDrawn = async () => {
+        await benchSettle();
+        while (document.getElementById('rows').getAttribute('aria-busy') === 'true') {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+      };
+      window.benchPreviewShown = () => new Promise((resolve) => {
+        if (modal.classList.contains('show')) return resolve();
+        const watch = new MutationObserver(() => {
+          if (!modal.classList.contains('show')) return;
+          watch.disconnect();
+          resolve();
         });
-        const choose = (value) => {
-          const select = document.querySelector(`select.import-field[data-col="${col}"]`);
-          select.value = value;
-          select.dispatchEvent(new Event('change', { bubbles: true }));
-        };
-        let after;
-        let counts;
-        for (let i = 0; i < Math.max(3, Math.ceil(runs / 2)); i++) {
+        watch.observe(modal, { attributes: true, attributeFilter: ['class'] });
+      });
+      window.benchChoose = (col, value) => {
+        const select = document.querySelector(`select.import-field[data-col="${col}"]`);
+        select.value = value;
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+      };
+    });
+    for (const [what, buf, priceCol] of workbooks) {
+      await page.evaluate((bytes) => { window.benchFile = new File([new Uint8Array(bytes)], 'bench.xlsx'); }, Array.from(buf));
+      const t = { preview: [], remap: [], confirm: [], whole: [] };
+      const cpu = { preview: [], remap: [], confirm: [] };
+      let after;
+      let counts;
+      const step = async (wall, used, fn, arg) => {
+        const c0 = await cpuMs();
+        const took = await page.evaluate(fn, arg);
+        used.push((await cpuMs()) - c0);
+        wall.push(took);
+        return took;
+      };
+      for (let i = 0; i < Math.max(3, Math.ceil(RUNS / 2)); i++) {
+        await page.evaluate(async () => {
+          const { store, storage, list } = window.__tovrelin;
           store.setProducts(benchProducts.map((p) => ({ ...p })));
           await storage.saveAll(store.products);
           list.apply();
-          await settle();
+          await benchListDrawn();
+        });
+        const preview = await step(t.preview, cpu.preview, async () => {
           const t0 = performance.now();
-          const done = xlsxImport.importExcel({ target: { files: [file], value: '' } });
-          await previewShown();
-          await settle();
-          const preview = performance.now() - t0;
-          counts = [...document.querySelectorAll('#importCounts .stat')].map((box) => box.firstChild.textContent + ' ' + box.lastChild.textContent).join(', ');
-          let t1 = performance.now();
-          choose('');
-          await settle();
-          t.remap.push(performance.now() - t1);
-          choose('price');
-          await settle();
-          t1 = performance.now();
+          window.benchDone = window.__tovrelin.xlsxImport.importExcel({ target: { files: [benchFile], value: '' } });
+          await benchPreviewShown();
+          await benchSettle();
+          return performance.now() - t0;
+        });
+        counts = await page.evaluate(() => [...document.querySelectorAll('#importCounts .stat')]
+          .map((box) => box.firstChild.textContent + ' ' + box.lastChild.textContent).join(', '));
+        await step(t.remap, cpu.remap, async (col) => {
+          const t0 = performance.now();
+          benchChoose(col, '');
+          await benchSettle();
+          return performance.now() - t0;
+        }, priceCol);
+        await page.evaluate(async (col) => {
+          benchChoose(col, 'price');
+          await benchSettle();
+        }, priceCol);
+        const confirm = await step(t.confirm, cpu.confirm, async () => {
+          const t0 = performance.now();
           document.getElementById('importConfirm').click();
-          await done;
-          await settle();
-          const confirm = performance.now() - t1;
-          t.preview.push(preview);
-          t.confirm.push(confirm);
-          t.whole.push(preview + confirm);
-          after = store.products.length;
-        }
-        return { t, after, counts };
-      }, [Array.from(buf), RUNS, priceCol]);
-      const { t } = times;
+          await benchDone;
+          await benchSettle();
+          return performance.now() - t0;
+        });
+        t.whole.push(preview + confirm);
+        after = await page.evaluate(async () => {
+          await benchListDrawn();
+          return window.__tovrelin.store.products.length;
+        });
+      }
+      const both = (k) => `${ms(median(t[k]))} (main thread CPU ${ms(median(cpu[k]))})`;
       console.log(`import of ${N} rows into ${N} products (${what}), ${t.whole.length} runs, medians:`);
-      console.log(`  preview shown ${ms(median(t.preview))} (target 1 s); re-map of one column ${ms(median(t.remap))} (target 300 ms)`);
-      console.log(`  "ورود کالاها" to the change report ${ms(median(t.confirm))}; whole import, preview included, `
-        + `${ms(median(t.whole))} (target 3 s); ${times.after} products after; preview said ${times.counts}`);
+      console.log(`  preview shown ${both('preview')}, target 1 s; re-map of one column ${both('remap')}, target 300 ms`);
+      console.log(`  "ورود کالاها" to the change report ${both('confirm')}; whole import, preview included, `
+        + `${ms(median(t.whole))}, target 3 s; ${after} products after; preview said ${counts}`);
     }
 
     // Hostile files: how soon each is refused (or, for the long cell, cut
-    // and previewed), with the product list untouched.
+    // and previewed), with the product list untouched. The CPU figure also
+    // holds the moving of the file's bytes into the page.
     const hostile = [
       ['a cell at column ZZZZZZ', await sheetPackage('<worksheet><sheetData><row r="1"><c r="ZZZZZZ1"><v>1</v></c></row></sheetData></worksheet>')],
       ['20,000 unclosed <c>', await sheetPackage('<worksheet><sheetData><row r="1">' + '<c r="A1">'.repeat(20000))],
@@ -202,9 +239,12 @@ async function templateWorkbook(n) {
       ['a 50 MB cell', await sheetPackage('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>نام کالا</t></is></c>'
         + '<c r="B1" t="inlineStr"><is><t>توضیحات</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>x</t></is></c>'
         + '<c r="B2" t="inlineStr"><is><t>' + 'ب'.repeat(25 * 1024 * 1024) + '</t></is></c></row></sheetData></worksheet>')],
-      ['a 300 MB zip bomb', await zipBomb(300 * 1024 * 1024)],
+      ['300 MB declared', await zipBomb(300 * 1024 * 1024, { honest: true })],
+      ['300 MB declared as 1 KB', await zipBomb(300 * 1024 * 1024)],
     ];
     for (const [what, buf] of hostile) {
+      await page.evaluate(() => benchListDrawn());
+      const c0 = await cpuMs();
       const outcome = await page.evaluate(async (bytes) => {
         const { store, xlsxImport } = window.__tovrelin;
         const before = store.products.length;
@@ -231,7 +271,9 @@ async function templateWorkbook(n) {
         return { time, said: said || 'previewed: ' + document.getElementById('importProblems').textContent.slice(0, 90),
           untouched: store.products.length === before };
       }, Array.from(buf));
-      console.log(`${what.padEnd(24)} ${(buf.length / 1024).toFixed(0).padStart(6)} KB  ${ms(outcome.time).padStart(8)}  `
+      const used = (await cpuMs()) - c0;
+      console.log(`${what.padEnd(24)} ${(buf.length / 1024).toFixed(0).padStart(6)} KB  ${ms(outcome.time).padStart(8)} `
+        + `(CPU ${ms(used).padStart(8)})  `
         + `${outcome.untouched ? 'list untouched' : 'LIST CHANGED'}  ${outcome.said}`);
     }
     await context.close();

@@ -90,7 +90,10 @@ test('parts that inflate past the bound are refused, whatever size they declare'
   const big = worksheet('<row r="1"><c r="A1"><v>1</v></c></row>' + '<!-- padding -->'.repeat(200000));
   await refused(readSpreadsheet(await xlsxPackage({ 'xl/worksheets/sheet1.xml': big }), limits), 'tooBig', 'declared size past the bound');
   const lying = declareSize(await xlsxPackage({ 'xl/worksheets/sheet1.xml': big }), 'xl/worksheets/sheet1.xml', 100);
-  await refused(readSpreadsheet(lying, limits), 'tooBig', 'a small declared size, inflating past the bound');
+  // A part inflating past the size it declares is broken, and refused as
+  // soon as it does: long before the bound.
+  await refused(readSpreadsheet(lying, limits), 'broken', 'a small declared size, inflating past it and the bound');
+  await refused(readSpreadsheet(lying), 'broken', 'a small declared size, inflating past it, under the bound');
   // The bound holds for the file's parts together.
   const half = '<!-- padding -->'.repeat(40000);
   await refused(readSpreadsheet(await xlsxPackage({

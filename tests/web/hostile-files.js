@@ -15,15 +15,25 @@ function sheetPackage(sheetXml) {
   return zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' });
 }
 
-// A zip whose one sheet inflates to `size` zero bytes while it declares 1 KB.
-async function zipBomb(size) {
-  const deflate = zlib.createDeflateRaw({ level: 9 });
-  const chunks = [];
-  deflate.on('data', (c) => chunks.push(c));
-  const deflated = new Promise((resolve) => deflate.on('end', () => resolve(Buffer.concat(chunks))));
-  const block = Buffer.alloc(1 << 20);
-  for (let n = 0; n < size; n += block.length) deflate.write(block);
-  deflate.end();
+// `size` zero bytes deflated, made once per size.
+const deflatedZeros = new Map();
+function zeros(size) {
+  if (!deflatedZeros.has(size)) {
+    const deflate = zlib.createDeflateRaw({ level: 9 });
+    const chunks = [];
+    deflate.on('data', (c) => chunks.push(c));
+    deflatedZeros.set(size, new Promise((resolve) => deflate.on('end', () => resolve(Buffer.concat(chunks)))));
+    const block = Buffer.alloc(1 << 20);
+    for (let n = 0; n < size; n += block.length) deflate.write(block);
+    deflate.end();
+  }
+  return deflatedZeros.get(size);
+}
+
+// A zip whose one sheet inflates to `size` zero bytes while it declares
+// 1 KB, or its true size with { honest: true }.
+async function zipBomb(size, { honest = false } = {}) {
+  const deflated = zeros(size);
   const entries = [
     ['xl/workbook.xml', Buffer.from('<workbook xmlns:r="r"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>'), 0],
     ['xl/_rels/workbook.xml.rels', Buffer.from('<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>'), 0],
@@ -34,7 +44,7 @@ async function zipBomb(size) {
   let offset = 0;
   for (const [name, data, method] of entries) {
     const n = Buffer.from(name);
-    const declared = method ? 1024 : data.length;
+    const declared = method && !honest ? 1024 : (method ? size : data.length);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034B50, 0);
     local.writeUInt16LE(20, 4);

@@ -162,8 +162,10 @@ test('hostile files: refused with a Persian sentence, the store untouched', asyn
       'فایل اکسل داده قابل ورود ندارد.'],
     ['20,000 unclosed <row>', await sheetPackage('<worksheet><sheetData>' + '<row><c r="A1" t="inlineStr"><is><t>x'.repeat(20000)),
       'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.'],
-    ['a part inflating past 200 MB', await zipBomb(220 * 1024 * 1024),
+    ['a part declaring more than 200 MB', await zipBomb(220 * 1024 * 1024, { honest: true }),
       'این فایل پس از باز شدن بیش از ۲۰۰ مگابایت است و خوانده نشد. فهرست کالا را در چند فایل کوچک‌تر وارد کنید.'],
+    ['a part declaring 1 KB and inflating to 220 MB', await zipBomb(220 * 1024 * 1024),
+      'این فایل خراب است یا کامل ذخیره نشده است. ' + saveAsXlsx],
   ];
   for (const [what, buf, message] of cases) {
     // How soon each is refused is a benchmark's figure (bench/xlsx.js); here only the outcome counts.

@@ -1,7 +1,9 @@
 // The parts of a zip package as text, read with JSZip under one budget of
 // inflated bytes for the whole file: a part is refused by its declared size
 // before it is inflated, and by the bytes counted while it inflates, since
-// a declared size can lie.
+// a declared size can lie. A part that inflates past the size it declares
+// is broken (JSZip would say so once it had inflated it all): it is refused
+// there, so a zip bomb costs no more than its declared size.
 
 import JSZip from 'jszip';
 import { sheetError } from './sheet-bounds.js';
@@ -35,6 +37,7 @@ export function zipParts(zip, limits) {
       return new Promise((resolve, reject) => {
         let decoder = null;
         let done = false;
+        let inflated = 0;
         const pieces = [];
         const stream = entry.internalStream('uint8array');
         const fail = (error) => {
@@ -47,6 +50,11 @@ export function zipParts(zip, limits) {
           .on('data', (chunk) => {
             if (done) return;
             used += chunk.length;
+            inflated += chunk.length;
+            if (typeof declared === 'number' && inflated > declared) {
+              fail(sheetError('broken', limits));
+              return;
+            }
             if (used > limits.maxInflatedBytes) {
               fail(refuse());
               return;
