@@ -13,7 +13,7 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
   'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
-  'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js',
+  'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'product-picture.js']);

@@ -10,6 +10,7 @@ import { XLSX_NAME, makeWorkbook } from './workbook-write.js';
 import { packageBackupText } from './backup-file.js';
 import { fmt } from './format.js';
 import { fileSizeText } from './file-size-text.js';
+import { packageEntryCompression } from './package-compression.js';
 import { downloadBlob } from './download.js';
 import { outProducts } from './output-scope.js';
 import { outputPictures } from './catalog-pictures.js';
@@ -99,11 +100,14 @@ export async function exportAllPackage() {
     const zip = new JSZip();
     const listNumber = appSettings.listNumber;
     const backup = packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() });
-    zip.file('catalog-' + listNumber + '.html', await catalogNow(true));
-    zip.file('backup.json', backup);
-    zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
+    const utf8 = new TextEncoder();
+    const add = (name, text) => zip.file(name, utf8.encode(text), { binary: true, compression: packageEntryCompression(text) });
+    add('catalog-' + listNumber + '.html', await catalogNow(true));
+    add('backup.json', backup);
+    add('راهنما.txt', PACKAGE_GUIDE_TEXT);
     showPackageProgress();
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' }, ({ percent }) => {
+    // Streamed entries report their progress as they go, not only when each ends.
+    const blob = await zip.generateAsync({ type: 'blob', streamFiles: true }, ({ percent }) => {
       if (Math.floor(percent) === packagesInProgress.get(pack)) return;
       packagesInProgress.set(pack, Math.floor(percent));
       showPackageProgress();
