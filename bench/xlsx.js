@@ -1,13 +1,15 @@
 #!/usr/bin/env node
 // Workbook benchmark in headless Chromium: the Excel export of N products
-// (with SheetJS writing the same rows in the same page for comparison) and
-// the Excel import of an N-row workbook into a list of N products. Prints
-// medians; never fails on time.
+// (with SheetJS writing the same rows in the same page for comparison), the
+// Excel import of an N-row workbook into a list of N products through its
+// preview, and how soon hostile files are refused. Prints medians; never
+// fails on time.
 'use strict';
 
 const path = require('node:path');
 const ExcelJS = require('exceljs');
 const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
+const { sheetPackage, zipBomb } = require('../tests/web/hostile-files');
 
 const N = Number(process.env.N || 10000);
 const RUNS = Number(process.env.RUNS || 7);
@@ -115,78 +117,122 @@ async function templateWorkbook(n) {
     console.log(`SheetJS writing the same rows: median ${ms(theirs)} (${exportTimes.sizes.sheetjs} bytes); `
       + `SheetJS / ours = ${(theirs / ours).toFixed(2)}`);
 
-    // Import: from the chosen file to the change report, its writes and both
-    // refreshes of the list (with their layout) included.
+    // Import, as a person runs it: the file chosen, the preview shown, one
+    // column re-mapped (and taken back), "ورود کالاها" pressed at once, up
+    // to the change report with its write and the refreshed list.
     const ownWorkbook = await page.evaluate(async () => {
       const { store, workbook } = window.__tovrelin;
       const blob = workbook.makeWorkbook(store.filtered);
       return Array.from(new Uint8Array(await blob.arrayBuffer()));
     });
     const workbooks = [
-      ['template layout, half updates by SKU, half new', await templateWorkbook(N)],
-      ['our own workbook of the same list, read back', Buffer.from(ownWorkbook)],
+      ['template layout, half updates by SKU, half new', await templateWorkbook(N), 4],
+      ['our own workbook of the same list, read back', Buffer.from(ownWorkbook), 6],
     ];
-    for (const [what, buf] of workbooks) {
-      const times = await page.evaluate(async ([bytes, runs]) => {
-        const { store, storage, list, xlsxImport, format, JSZip } = window.__tovrelin;
-        const { saveAll, saveChanges } = storage;
-        const { apply, fillCats } = list;
-        const { importExcel, xlsxChangeKey, xlsxReadFirstSheet, xlsxFindLayout, xlsxImportRows, xlsxColumnBLinks,
-          xlsxStampChanges } = xlsxImport;
-        const { nowIso } = format;
+    for (const [what, buf, priceCol] of workbooks) {
+      const times = await page.evaluate(async ([bytes, runs, col]) => {
+        const { store, storage, list, xlsxImport } = window.__tovrelin;
         const file = new File([new Uint8Array(bytes)], 'bench.xlsx');
-        const t = { whole: [], read: [], save: [], refresh: [] };
-        // Layout and paint of a refreshed table happen after the script's own
-        // work; waiting for them keeps each figure to its own step.
+        const modal = document.getElementById('importPreview');
+        const t = { preview: [], remap: [], confirm: [], whole: [] };
+        // Layout and paint happen after the script's own work; waiting for
+        // them keeps each figure to what the user waits for.
         const settle = () => {
           document.body.getBoundingClientRect();
           return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         };
+        const previewShown = () => new Promise((resolve) => {
+          if (modal.classList.contains('show')) return resolve();
+          const watch = new MutationObserver(() => {
+            if (!modal.classList.contains('show')) return;
+            watch.disconnect();
+            resolve();
+          });
+          watch.observe(modal, { attributes: true, attributeFilter: ['class'] });
+        });
+        const choose = (value) => {
+          const select = document.querySelector(`select.import-field[data-col="${col}"]`);
+          select.value = value;
+          select.dispatchEvent(new Event('change', { bubbles: true }));
+        };
         let after;
+        let counts;
         for (let i = 0; i < Math.max(3, Math.ceil(runs / 2)); i++) {
           store.setProducts(benchProducts.map((p) => ({ ...p })));
-          await saveAll(store.products);
-          apply();
+          await storage.saveAll(store.products);
+          list.apply();
           await settle();
-          let t0 = performance.now();
-          await importExcel({ target: { files: [file], value: '' } });
+          const t0 = performance.now();
+          const done = xlsxImport.importExcel({ target: { files: [file], value: '' } });
+          await previewShown();
           await settle();
-          t.whole.push(performance.now() - t0);
+          const preview = performance.now() - t0;
+          counts = [...document.querySelectorAll('#importCounts .stat')].map((box) => box.firstChild.textContent + ' ' + box.lastChild.textContent).join(', ');
+          let t1 = performance.now();
+          choose('');
+          await settle();
+          t.remap.push(performance.now() - t1);
+          choose('price');
+          await settle();
+          t1 = performance.now();
+          document.getElementById('importConfirm').click();
+          await done;
+          await settle();
+          const confirm = performance.now() - t1;
+          t.preview.push(preview);
+          t.confirm.push(confirm);
+          t.whole.push(preview + confirm);
           after = store.products.length;
-
-          // The same run in its parts: reading and matching (this file's
-          // work), the write of what changed (rows and report stamps), one
-          // refresh of the list view.
-          store.setProducts(benchProducts.map((p) => ({ ...p })));
-          await saveAll(store.products);
-          apply();
-          await settle();
-          const snapshot = new Map(store.products.map((p) => [xlsxChangeKey(p), { price: p.price, status: p.status }]));
-          t0 = performance.now();
-          const zip = await JSZip.loadAsync(await file.arrayBuffer());
-          const sheet = await xlsxReadFirstSheet(zip);
-          const layout = xlsxFindLayout(sheet.rows);
-          const { changed } = xlsxImportRows(sheet, layout, layout.own ? await xlsxColumnBLinks(zip, sheet) : null);
-          t.read.push(performance.now() - t0);
-          const toWrite = new Set(changed);
-          for (const p of xlsxStampChanges(snapshot, nowIso()).stamped) toWrite.add(p);
-          t.written = toWrite.size;
-          t0 = performance.now();
-          await saveChanges([...toWrite]);
-          t.save.push(performance.now() - t0);
-          t0 = performance.now();
-          fillCats();
-          apply();
-          await settle();
-          t.refresh.push(performance.now() - t0);
         }
-        return { t, after };
-      }, [Array.from(buf), RUNS]);
+        return { t, after, counts };
+      }, [Array.from(buf), RUNS, priceCol]);
       const { t } = times;
-      console.log(`import of ${N} rows into ${N} products (${what}): median ${ms(median(t.whole))} `
-        + `over ${t.whole.length} runs; ${times.after} products after`);
-      console.log(`  its parts: reading and matching ${ms(median(t.read))}; the one write of the ${t.written} changed records `
-        + `${ms(median(t.save))}; each of the two list refreshes ${ms(median(t.refresh))}`);
+      console.log(`import of ${N} rows into ${N} products (${what}), ${t.whole.length} runs, medians:`);
+      console.log(`  preview shown ${ms(median(t.preview))} (target 1 s); re-map of one column ${ms(median(t.remap))} (target 300 ms)`);
+      console.log(`  "ورود کالاها" to the change report ${ms(median(t.confirm))}; whole import, preview included, `
+        + `${ms(median(t.whole))} (target 3 s); ${times.after} products after; preview said ${times.counts}`);
+    }
+
+    // Hostile files: how soon each is refused (or, for the long cell, cut
+    // and previewed), with the product list untouched.
+    const hostile = [
+      ['a cell at column ZZZZZZ', await sheetPackage('<worksheet><sheetData><row r="1"><c r="ZZZZZZ1"><v>1</v></c></row></sheetData></worksheet>')],
+      ['20,000 unclosed <c>', await sheetPackage('<worksheet><sheetData><row r="1">' + '<c r="A1">'.repeat(20000))],
+      ['20,000 unclosed <row>', await sheetPackage('<worksheet><sheetData>' + '<row><c r="A1" t="inlineStr"><is><t>x'.repeat(20000))],
+      ['a 50 MB cell', await sheetPackage('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>نام کالا</t></is></c>'
+        + '<c r="B1" t="inlineStr"><is><t>توضیحات</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>x</t></is></c>'
+        + '<c r="B2" t="inlineStr"><is><t>' + 'ب'.repeat(25 * 1024 * 1024) + '</t></is></c></row></sheetData></worksheet>')],
+      ['a 300 MB zip bomb', await zipBomb(300 * 1024 * 1024)],
+    ];
+    for (const [what, buf] of hostile) {
+      const outcome = await page.evaluate(async (bytes) => {
+        const { store, xlsxImport } = window.__tovrelin;
+        const before = store.products.length;
+        const modal = document.getElementById('importPreview');
+        let said = null;
+        const alerted = new Promise((resolve) => {
+          window.alert = (text) => {
+            said = text;
+            resolve();
+          };
+        });
+        const t0 = performance.now();
+        const done = xlsxImport.importExcel({ target: { files: [new File([new Uint8Array(bytes)], 'x.xlsx')], value: '' } });
+        await Promise.race([alerted, new Promise((resolve) => {
+          const watch = new MutationObserver(() => {
+            if (modal.classList.contains('show')) resolve();
+          });
+          watch.observe(modal, { attributes: true, attributeFilter: ['class'] });
+        })]);
+        const time = performance.now() - t0;
+        if (modal.classList.contains('show')) document.getElementById('importCancel').click();
+        await done;
+        window.alert = () => {};
+        return { time, said: said || 'previewed: ' + document.getElementById('importProblems').textContent.slice(0, 90),
+          untouched: store.products.length === before };
+      }, Array.from(buf));
+      console.log(`${what.padEnd(24)} ${(buf.length / 1024).toFixed(0).padStart(6)} KB  ${ms(outcome.time).padStart(8)}  `
+        + `${outcome.untouched ? 'list untouched' : 'LIST CHANGED'}  ${outcome.said}`);
     }
     await context.close();
   } finally {

@@ -20,10 +20,16 @@ std::vector<std::uint16_t> candidatePorts(const char* portSetting) {
 
 AddressChoice chooseAddress(const std::vector<std::uint16_t>& candidates,
                             const std::function<std::optional<std::uint16_t>(std::uint16_t)>& tryListen,
-                            const std::function<bool(std::uint16_t)>& answersAsHost) {
+                            const std::function<Occupant(std::uint16_t)>& askOccupant,
+                            const std::function<void()>& pauseBeforeAskingAgain) {
   for (std::uint16_t port : candidates) {
-    if (auto bound = tryListen(port)) return {AddressChoice::Kind::Listening, *bound};
-    if (answersAsHost(port)) return {AddressChoice::Kind::AlreadyRunning, port};
+    for (int ask = 1;; ++ask) {
+      if (auto bound = tryListen(port)) return {AddressChoice::Kind::Listening, *bound};
+      const Occupant occupant = askOccupant(port);
+      if (occupant == Occupant::ThisHost) return {AddressChoice::Kind::AlreadyRunning, port};
+      if (occupant == Occupant::OtherProgram || ask == kOccupantAsks) break;
+      pauseBeforeAskingAgain();
+    }
   }
   if (auto bound = tryListen(0)) return {AddressChoice::Kind::Listening, *bound};
   return {AddressChoice::Kind::CannotListen, 0};

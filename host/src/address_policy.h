@@ -16,9 +16,21 @@ namespace host {
 constexpr std::uint16_t kFirstPort = 28461;
 constexpr int kPortCount = 5;
 
+// How often a silent occupant of a port is asked before the port is given
+// up: a copy of this host that is merely busy must keep its address, since
+// moving on strands the shop's data under the old one.
+constexpr int kOccupantAsks = 3;
+
 // The candidate ports. TOVRELIN_PORT (tests only) moves the list to start at
 // its value; "0" leaves no candidates, so the system chooses.
 std::vector<std::uint16_t> candidatePorts(const char* portSetting);
+
+// What the program on a taken port did when asked for the page.
+enum class Occupant {
+  ThisHost,      // answered with this host's mark
+  OtherProgram,  // answered something else
+  Silent,        // gave no answer in time (busy, stopped, or gone)
+};
 
 struct AddressChoice {
   enum class Kind { Listening, AlreadyRunning, CannotListen };
@@ -27,10 +39,13 @@ struct AddressChoice {
 };
 
 // tryListen(port) binds and listens, returning the bound port (port 0 asks
-// the system for one) or nothing when it cannot. answersAsHost(port) asks
-// the program on that port whether it is this host.
+// the system for one) or nothing when it cannot. askOccupant(port) asks the
+// program on that port for the page. pauseBeforeAskingAgain() waits between
+// the asks of a silent occupant; the port is tried again after it, since
+// the occupant may have ended meanwhile.
 AddressChoice chooseAddress(const std::vector<std::uint16_t>& candidates,
                             const std::function<std::optional<std::uint16_t>(std::uint16_t)>& tryListen,
-                            const std::function<bool(std::uint16_t)>& answersAsHost);
+                            const std::function<Occupant(std::uint16_t)>& askOccupant,
+                            const std::function<void()>& pauseBeforeAskingAgain);
 
 }  // namespace host

@@ -1,16 +1,23 @@
 // The application host: serves the price-list page on the loopback address
 // and opens the browser at it.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "address_policy.h"
 #include "browser.h"
 #include "embedded_files.h"
+#include "probe.h"
 #include "server.h"
 
 namespace {
 constexpr int kCannotListen = 2;
+
+// Three asks of a silent occupant take about five seconds in all.
+constexpr std::chrono::milliseconds kAskTimeout{1500};
+constexpr std::chrono::milliseconds kPauseBetweenAsks{250};
 
 bool browserWanted() {
   // Tests start many hosts; they ask for no browser.
@@ -37,7 +44,8 @@ int main() {
         if (!listener) return std::nullopt;
         return listener->port();
       },
-      host::answersAsHost);
+      [](std::uint16_t port) { return host::askOccupant(port, kAskTimeout); },
+      [] { std::this_thread::sleep_for(kPauseBetweenAsks); });
 
   switch (choice.kind) {
     case host::AddressChoice::Kind::CannotListen:

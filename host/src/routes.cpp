@@ -1,10 +1,26 @@
 #include "routes.h"
 
+#include <cctype>
+
 namespace host {
 
 namespace {
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
 constexpr std::string_view kRedirectBody = "<a href=\"/app\">Found</a>.\n";
+
+// No other page, even one on another port of 127.0.0.1, may frame ours: a
+// frame would share the page's origin and so its stored data.
+void refuseFraming(Answer& a) {
+  a.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
+  a.headers.emplace_back("X-Frame-Options", "DENY");
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 }  // namespace
 
 std::string_view pathOf(std::string_view target) {
@@ -14,18 +30,41 @@ std::string_view pathOf(std::string_view target) {
 
 Answer route(std::string_view target, bool isGet, std::string_view page) {
   Answer a;
+  a.headers.reserve(6);
   if (pathOf(target) == "/app") {
     a.status = 200;
-    a.headers = {{"Content-Type", std::string(kHtml)}, {"Cache-Control", "no-store"}};
+    a.headers = {{"Content-Type", kHtml},
+                 {"Cache-Control", "no-store"},
+                 {"X-Content-Type-Options", "nosniff"},
+                 {"Referrer-Policy", "no-referrer"}};
+    refuseFraming(a);
     a.body = page;
     return a;
   }
   a.status = 302;
   a.headers = {{"Location", "/app"}};
   if (isGet) {
-    a.headers.emplace_back("Content-Type", std::string(kHtml));
+    a.headers.emplace_back("Content-Type", kHtml);
     a.body = kRedirectBody;
   }
+  refuseFraming(a);
+  return a;
+}
+
+std::optional<unsigned> refusalForHost(const std::vector<std::string_view>& hostFields, std::uint16_t port) {
+  if (hostFields.size() != 1 || hostFields[0].empty()) return 400u;
+  const std::string_view host = hostFields[0];
+  const std::string portPart = ":" + std::to_string(port);
+  if (host.size() <= portPart.size() || host.substr(host.size() - portPart.size()) != portPart) return 421u;
+  const std::string_view name = host.substr(0, host.size() - portPart.size());
+  if (sameIgnoringCase(name, "127.0.0.1") || sameIgnoringCase(name, "localhost")) return std::nullopt;
+  return 421u;
+}
+
+Answer refusal(unsigned status) {
+  Answer a;
+  a.status = status;
+  refuseFraming(a);
   return a;
 }
 

@@ -1,7 +1,11 @@
-// The host's route table: every path but exactly "/app" is sent to "/app";
-// "/app" (with any query) answers with the page. Methods are not told apart.
+// The host's answers, decided without any network: the route table (every
+// path but exactly "/app" is sent to "/app"; "/app", with any query, is the
+// page; methods are not told apart), the check of the Host header, and the
+// empty answers that refuse a request.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,7 +15,8 @@ namespace host {
 
 struct Answer {
   unsigned status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
+  // Names and values are static text, so an answer costs no copies.
+  std::vector<std::pair<std::string_view, std::string_view>> headers;
   std::string_view body;  // static storage or the embedded page
 };
 
@@ -20,5 +25,14 @@ std::string_view pathOf(std::string_view target);
 
 // isGet: the request's method is GET (only GET redirects carry a body).
 Answer route(std::string_view target, bool isGet, std::string_view page);
+
+// The refusal owed to a request by its Host fields: none when there is
+// exactly one and it names this host ("127.0.0.1:<port>" or
+// "localhost:<port>"), 400 when there is none or more than one, 421 when it
+// names another site.
+std::optional<unsigned> refusalForHost(const std::vector<std::string_view>& hostFields, std::uint16_t port);
+
+// An empty answer with the given error status.
+Answer refusal(unsigned status);
 
 }  // namespace host

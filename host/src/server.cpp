@@ -1,14 +1,14 @@
 #include "server.h"
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/system/error_code.hpp>
 #include <chrono>
-#include <string>
+#include <exception>
+#include <memory>
 #include <thread>
 
-#include "routes.h"
+#include "connection.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -18,40 +18,28 @@ namespace host {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
 
-void serveConnection(tcp::socket socket, std::string_view page) {
-  beast::flat_buffer buffer;
-  beast::error_code ec;
-  for (;;) {
-    http::request<http::string_body> req;
-    http::read(socket, buffer, req, ec);
-    if (ec) break;
-
-    const bool isGet = req.method() == http::verb::get;
-    const Answer answer = route(std::string_view(req.target().data(), req.target().size()), isGet, page);
-
-    http::response<http::span_body<const char>> res{static_cast<http::status>(answer.status), req.version()};
-    res.set(http::field::server, "Tovrelin");
-    res.set(beast::string_view(kMarkHeader.data(), kMarkHeader.size()),
-            beast::string_view(kMarkValue.data(), kMarkValue.size()));
-    for (const auto& [name, value] : answer.headers) res.set(name, value);
-    res.body() = http::span_body<const char>::value_type(answer.body.data(), answer.body.size());
-    res.prepare_payload();
-    res.keep_alive(req.keep_alive());
-
-    http::serializer<false, http::span_body<const char>> sr{res};
-    if (req.method() == http::verb::head)
-      http::write_header(socket, sr, ec);
-    else
-      http::write(socket, sr, ec);
-    if (ec || !res.keep_alive()) break;
-  }
-  socket.shutdown(tcp::socket::shutdown_send, ec);
+// The acceptor itself is closed or broken: serving is over.
+bool listenerGone(const beast::error_code& ec) {
+  return ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor ||
+         ec == asio::error::invalid_argument || ec == asio::error::not_socket;
 }
+
+// The system has no descriptor, buffer or memory for one more connection.
+bool outOfResources(const beast::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
+// An accepted connection and its place in the table, owned by its thread.
+struct Accepted {
+  explicit Accepted(tcp::socket s) : socket(std::move(s)) { entry.socket = socket.native_handle(); }
+  tcp::socket socket;
+  ConnectionTable::Entry entry;
+};
 
 class BeastListener : public Listener {
  public:
@@ -82,29 +70,68 @@ class BeastListener : public Listener {
 
   std::uint16_t port() const override { return port_; }
 
-  void serve(std::string_view page) override {
+  void serve(std::string_view page, const Limits& limits) override {
+    context_.page = page;
+    context_.port = port_;
+    context_.limits = limits;
     for (;;) {
-      tcp::socket socket(ioc_);
       beast::error_code ec;
-      acceptor_.accept(socket, ec);
-      if (!ec) {
-        std::thread(serveConnection, std::move(socket), page).detach();
+      try {
+        tcp::socket socket(ioc_);
+        acceptor_.accept(socket, ec);
+        if (!ec) {
+          take(std::move(socket));
+          continue;
+        }
+      } catch (const std::exception&) {
+        // No memory for this connection: it closed as it unwound.
         continue;
       }
-      // Running out of descriptors or a peer giving up mid-handshake passes.
-      if (ec == asio::error::no_descriptors || ec == asio::error::connection_aborted ||
-          ec == asio::error::no_buffer_space || ec == asio::error::connection_reset) {
+      if (listenerGone(ec)) return;
+      // Out of descriptors the waiting connection cannot be taken: close the
+      // connection that has waited longest for its client, so that a fresh
+      // request is served at once. Anything else passes after a moment.
+      if (outOfResources(ec) && context_.table.closeLeastRecent()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      if (ec != asio::error::connection_aborted && ec != asio::error::connection_reset)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        continue;
-      }
-      return;
     }
   }
 
  private:
-  asio::io_context ioc_;
+  void take(tcp::socket socket) {
+    if (context_.table.size() >= context_.limits.maxConnections) context_.table.closeLeastRecent();
+    // Closed connections whose threads have not ended yet count here: the
+    // threads stay bounded even where a shutdown does not wake a receive.
+    if (context_.threads >= 2 * context_.limits.maxConnections) return;
+
+    auto accepted = std::make_unique<Accepted>(std::move(socket));
+    context_.table.add(accepted->entry);
+    ++context_.threads;
+    try {
+      std::thread([a = accepted.get(), &context = context_] {
+        const std::unique_ptr<Accepted> owned(a);
+        try {
+          serveConnection(owned->socket, owned->entry, context);
+        } catch (const std::exception&) {
+          // No memory: this connection ends, the host goes on.
+        }
+        --context.threads;
+      }).detach();
+      accepted.release();
+    } catch (const std::exception&) {
+      // No thread to be had: this connection closes, the host goes on.
+      context_.table.remove(accepted->entry);
+      --context_.threads;
+    }
+  }
+
+  asio::io_context ioc_{1};
   tcp::acceptor acceptor_;
   std::uint16_t port_ = 0;
+  ServingContext context_;
 };
 
 }  // namespace
@@ -113,34 +140,6 @@ std::unique_ptr<Listener> Listener::open(std::uint16_t port) {
   auto listener = std::make_unique<BeastListener>();
   if (!listener->listen(port)) return nullptr;
   return listener;
-}
-
-bool answersAsHost(std::uint16_t port) {
-  asio::io_context ioc;
-  beast::tcp_stream stream(ioc);
-  stream.expires_after(std::chrono::milliseconds(1500));
-  bool ours = false;
-  http::request<http::empty_body> req{http::verb::get, "/app", 11};
-  req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  req.set(http::field::connection, "close");
-  beast::flat_buffer buffer;
-  http::response_parser<http::empty_body> parser;
-  parser.skip(true);  // the header is enough
-
-  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-  stream.async_connect(endpoint, [&](beast::error_code ec) {
-    if (ec) return;
-    http::async_write(stream, req, [&](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      http::async_read_header(stream, buffer, parser, [&](beast::error_code ec, std::size_t) {
-        if (ec) return;
-        const auto mark = parser.get()[beast::string_view(kMarkHeader.data(), kMarkHeader.size())];
-        ours = mark == beast::string_view(kMarkValue.data(), kMarkValue.size());
-      });
-    });
-  });
-  ioc.run();
-  return ours;
 }
 
 }  // namespace host

@@ -1,10 +1,11 @@
-// The HTTP side of the host: a loopback listener, one thread per connection,
-// and the probe that recognises another copy of this host on a port.
+// The HTTP side of the host: a loopback listener that serves each connection
+// on a thread of its own, within time-outs and a cap.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 namespace host {
@@ -14,19 +15,33 @@ namespace host {
 constexpr std::string_view kMarkHeader = "X-Tovrelin-Host";
 constexpr std::string_view kMarkValue = "1";
 
+// What a client may take of the host. Tests shorten the time-outs.
+struct Limits {
+  // For the request head, from the connection's opening or from the first
+  // byte of a further request on a kept connection.
+  std::chrono::milliseconds head{10000};
+  // For the request body, from the end of its head.
+  std::chrono::milliseconds body{10000};
+  // For a kept connection between two requests, and for a client to take
+  // its answer.
+  std::chrono::milliseconds idle{30000};
+  // The host takes no bodies; forms and uploads never reach it.
+  std::size_t maxBodyBytes = 64 * 1024;
+  // Open connections at one time. A connection beyond it closes the one that
+  // has waited longest for its client, so a fresh request is always served.
+  std::size_t maxConnections = 256;
+};
+
 class Listener {
  public:
   // Binds 127.0.0.1:port exclusively and listens; nothing on failure.
   static std::unique_ptr<Listener> open(std::uint16_t port);
   virtual ~Listener() = default;
   virtual std::uint16_t port() const = 0;
-  // Accepts connections until the listener fails, each served on its own
-  // thread with the route table; returns when accepting fails for good.
-  virtual void serve(std::string_view page) = 0;
+  // Serves the route table, accepting on the calling thread; returns only
+  // when accepting fails for good. A connection that fails (time-out, bad
+  // request, no memory, no thread to serve it) is closed alone.
+  virtual void serve(std::string_view page, const Limits& limits = {}) = 0;
 };
-
-// True when the program listening on 127.0.0.1:port answers "/app" as this
-// host does, within a short time.
-bool answersAsHost(std::uint16_t port);
 
 }  // namespace host

@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
 
 using Kind = host::AddressChoice::Kind;
+using host::Occupant;
 
-// A fake network: ports taken by this host, ports taken by other programs.
+// A fake network: ports taken by this host, ports taken by other programs,
+// occupants that stay silent for a number of asks, ports freed meanwhile.
 struct FakeNet {
   std::set<std::uint16_t> ours, foreign;
+  std::map<std::uint16_t, int> silentFor;  // asks before the occupant answers
+  std::map<std::uint16_t, int> goneAfter;  // asks after which the port is free
   bool anyPortFree = true;
-  std::vector<std::uint16_t> bindAttempts;
+  std::vector<std::uint16_t> bindAttempts, asks;
+  int pauses = 0;
+
+  int asked(std::uint16_t p) const { return static_cast<int>(std::count(asks.begin(), asks.end(), p)); }
 
   host::AddressChoice choose(const std::vector<std::uint16_t>& candidates) {
     return host::chooseAddress(
@@ -20,12 +29,20 @@ struct FakeNet {
         [&](std::uint16_t p) -> std::optional<std::uint16_t> {
           bindAttempts.push_back(p);
           if (p == 0) return anyPortFree ? std::optional<std::uint16_t>(40001) : std::nullopt;
-          if (ours.count(p) || foreign.count(p)) return std::nullopt;
+          if (goneAfter.count(p) && asked(p) >= goneAfter[p]) return p;
+          if (ours.count(p) || foreign.count(p) || silentFor.count(p)) return std::nullopt;
           return p;
         },
-        [&](std::uint16_t p) { return ours.count(p) > 0; });
+        [&](std::uint16_t p) {
+          asks.push_back(p);
+          if (silentFor.count(p) && asked(p) <= silentFor[p]) return Occupant::Silent;
+          return ours.count(p) ? Occupant::ThisHost : Occupant::OtherProgram;
+        },
+        [&] { ++pauses; });
   }
 };
+
+constexpr int kForever = 1000;
 
 TEST(AddressPolicy, CandidatesStartAtTheFixedPort) {
   EXPECT_EQ(host::candidatePorts(nullptr),
@@ -44,6 +61,7 @@ TEST(AddressPolicy, FirstStartTakesTheFirstPort) {
   const auto c = net.choose(host::candidatePorts(nullptr));
   EXPECT_EQ(c.kind, Kind::Listening);
   EXPECT_EQ(c.port, host::kFirstPort);
+  EXPECT_TRUE(net.asks.empty());
 }
 
 TEST(AddressPolicy, SecondStartPointsAtTheFirst) {
@@ -54,12 +72,14 @@ TEST(AddressPolicy, SecondStartPointsAtTheFirst) {
   EXPECT_EQ(c.port, host::kFirstPort);
 }
 
-TEST(AddressPolicy, ForeignProgramMovesItToTheNextPort) {
+TEST(AddressPolicy, ForeignProgramMovesItToTheNextPortAtOnce) {
   FakeNet net;
   net.foreign = {host::kFirstPort, host::kFirstPort + 1};
   const auto c = net.choose(host::candidatePorts(nullptr));
   EXPECT_EQ(c.kind, Kind::Listening);
   EXPECT_EQ(c.port, host::kFirstPort + 2);
+  EXPECT_EQ(net.asks, (std::vector<std::uint16_t>{host::kFirstPort, host::kFirstPort + 1}));
+  EXPECT_EQ(net.pauses, 0);
 }
 
 TEST(AddressPolicy, OurCopyBehindAForeignPortIsFound) {
@@ -69,6 +89,40 @@ TEST(AddressPolicy, OurCopyBehindAForeignPortIsFound) {
   const auto c = net.choose(host::candidatePorts(nullptr));
   EXPECT_EQ(c.kind, Kind::AlreadyRunning);
   EXPECT_EQ(c.port, host::kFirstPort + 1);
+}
+
+TEST(AddressPolicy, SilentOccupantIsAskedAgainBeforeThePortIsGivenUp) {
+  const std::uint16_t p = host::kFirstPort;
+  struct Case {
+    const char* name;
+    bool ours;
+    int silentFor, goneAfter;
+    Kind kind;
+    std::uint16_t port;
+    int asks, pauses;
+  } cases[] = {
+      // A busy copy of this host keeps its address.
+      {"busy host answers the second ask", true, 1, kForever, Kind::AlreadyRunning, p, 2, 1},
+      {"busy host answers the last ask", true, host::kOccupantAsks - 1, kForever, Kind::AlreadyRunning, p, 3, 2},
+      // An occupant that ends while asked leaves the port to this start.
+      {"occupant ends after the first ask", true, kForever, 1, Kind::Listening, p, 1, 1},
+      {"silent throughout", true, kForever, kForever, Kind::Listening, p + 1, host::kOccupantAsks, 2},
+      {"foreign program silent at first", false, 1, kForever, Kind::Listening, p + 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeNet net;
+    if (c.ours) net.ours = {p};
+    net.silentFor[p] = c.silentFor;
+    if (c.goneAfter != kForever) net.goneAfter[p] = c.goneAfter;
+    const auto choice = net.choose(host::candidatePorts(nullptr));
+    EXPECT_EQ(choice.kind, c.kind);
+    EXPECT_EQ(choice.port, c.port);
+    EXPECT_EQ(net.asked(p), c.asks);
+    EXPECT_EQ(net.pauses, c.pauses);
+    // The port is tried again after every pause: its occupant may have ended.
+    EXPECT_EQ(std::count(net.bindAttempts.begin(), net.bindAttempts.end(), p), c.pauses + 1);
+  }
 }
 
 TEST(AddressPolicy, AllTakenFallsBackToASystemPort) {

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string header(const host::Answer& a, const std::string& name) {
   for (const auto& [n, v] : a.headers)
-    if (n == name) return v;
+    if (n == name) return std::string(v);
   return "<none>";
 }
 
@@ -31,10 +33,14 @@ TEST_P(RouteTable, AnswersByPathOnly) {
   const host::Answer a = host::route(c.target, c.isGet, page);
   EXPECT_EQ(a.status, c.status);
   EXPECT_EQ(header(a, "Location"), c.location);
+  EXPECT_EQ(header(a, "Content-Security-Policy"), "frame-ancestors 'none'");
+  EXPECT_EQ(header(a, "X-Frame-Options"), "DENY");
   if (c.status == 200) {
     EXPECT_EQ(a.body, page);
     EXPECT_EQ(header(a, "Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(header(a, "Cache-Control"), "no-store");
+    EXPECT_EQ(header(a, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(header(a, "Referrer-Policy"), "no-referrer");
   } else if (c.hasBody) {
     EXPECT_EQ(a.body, "<a href=\"/app\">Found</a>.\n");
     EXPECT_EQ(header(a, "Content-Type"), "text/html; charset=utf-8");
@@ -55,5 +61,47 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char* p = info.param.target; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name + "_" + std::to_string(info.index);
     });
+
+TEST(HostField, OnlyThisHostsOwnAddressIsServed) {
+  constexpr std::uint16_t port = 28461;
+  struct Case {
+    std::vector<std::string_view> fields;
+    std::optional<unsigned> refusal;
+  } cases[] = {
+      {{"127.0.0.1:28461"}, std::nullopt},
+      {{"localhost:28461"}, std::nullopt},
+      {{"LocalHost:28461"}, std::nullopt},  // host names ignore case
+      {{}, 400u},
+      {{""}, 400u},
+      {{"127.0.0.1:28461", "127.0.0.1:28461"}, 400u},
+      {{"evil.example"}, 421u},
+      {{"evil.example:28461"}, 421u},
+      {{"127.0.0.1"}, 421u},  // the port is part of the page's origin
+      {{"localhost"}, 421u},
+      {{"127.0.0.1:28462"}, 421u},
+      {{"127.0.0.1:028461"}, 421u},
+      {{"127.0.0.1:2846"}, 421u},
+      {{"x127.0.0.1:28461"}, 421u},
+      {{"localhost.evil.example:28461"}, 421u},
+      {{"127.0.0.1:28461.evil.example"}, 421u},
+      {{":28461"}, 421u},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (auto f : c.fields) shown += "[" + std::string(f) + "]";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(host::refusalForHost(c.fields, port), c.refusal);
+  }
+}
+
+TEST(Refusal, IsEmptyAndCannotBeFramed) {
+  for (unsigned status : {400u, 413u, 414u, 421u, 431u}) {
+    const host::Answer a = host::refusal(status);
+    EXPECT_EQ(a.status, status);
+    EXPECT_TRUE(a.body.empty());
+    EXPECT_EQ(header(a, "Content-Security-Policy"), "frame-ancestors 'none'");
+    EXPECT_EQ(header(a, "X-Frame-Options"), "DENY");
+  }
+}
 
 }  // namespace

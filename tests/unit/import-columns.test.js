@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
+import { cellText } from '../../host/web/scripts/sheet-cell.js';
 import {
   matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle,
   XLSX_NO_SHEET, XLSX_NO_DATA, XLSX_NO_LAYOUT, TEMPLATE_TITLES, OWN_TITLES,
@@ -39,6 +40,29 @@ test('header titles by meaning: our workbook, the template and other shops\' lay
     [['لینک محصول', 'محصول'], ['url', 'name']],
   ];
   for (const [titles, want] of table) assert.deepEqual(fieldsOf(titles), want, titles.join(' | '));
+});
+
+test('headers the leftmost-substring picker misread: each title feeds one field, the fitting one', () => {
+  const table = [
+    // One column no longer feeds two fields, and the plain name wins.
+    [['شرح کالا', 'نام کالا'], ['description', 'name']],
+    [['نام کالا', 'شرح کالا'], ['name', 'description']],
+    [[, 'Product SKU'], ['-', 'sku']],
+    // The leftmost price title is no longer the sale price.
+    [['قیمت خرید', 'قیمت فروش'], ['purchasePrice', 'price']],
+    [['x', 'قیمت تخفیف‌دار'], ['-', 'discountPrice']],
+    [['ردیف', 'دسته‌بندی'], ['-', 'category']],
+    [['نام', 'قیمت'], ['name', 'price']],
+    // Titles compared under the folding rule: ZWNJ, direction marks, the
+    // byte-order mark and no-break spaces as blanks, letter case folded.
+    [['  Product\u200c SKU\u200f\uFEFF ', 'نام\u00a0کالا', 'قیمت تخفیف دار', 'دسته\u200cبندی'], ['sku', 'name', 'discountPrice', 'category']],
+  ];
+  for (const [titles, want] of table) {
+    const { byCol } = matchTitles(titles);
+    assert.deepEqual(Array.from(titles, (t, i) => byCol.get(i) ?? '-'), want, titles.join(' | '));
+  }
+  // A cell's text as the import reads it: trimmed, a number as written.
+  assert.deepEqual([undefined, null, ' x ', 45292, '\u00a0y\n'].map(cellText), ['', '', 'x', '45292', 'y']);
 });
 
 test('words that mark another meaning rule a field out', () => {

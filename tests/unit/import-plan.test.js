@@ -4,7 +4,8 @@ import fs from 'node:fs';
 import ExcelJS from 'exceljs';
 import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
 import { chooseLayout, setColumnField, setColumnUnit } from '../../host/web/scripts/import-columns.js';
-import { planImport, indexProducts, NO_CATEGORY } from '../../host/web/scripts/import-plan.js';
+import { planImport, indexProducts } from '../../host/web/scripts/import-plan.js';
+import { NO_CATEGORY } from '../../host/web/scripts/product.js';
 
 const AV = 'موجود';
 const UN = 'ناموجود';

@@ -13,10 +13,14 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
   'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
+  'text-fold.js', 'persian-digits.js', 'amount-text.js', 'link-text.js', 'xml-scan.js', 'zip-parts.js', 'sheet-cell.js',
+  'sheet-bounds.js', 'sheet-grid.js', 'sheet-xlsx.js', 'sheet-ods.js', 'sheet-csv.js', 'sheet-file.js', 'import-columns.js',
+  'import-plan.js', 'template-workbook.js', 'error-text.js',
+  'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
   'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
-const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'product-picture.js']);
+const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'product-picture.js']);
 
 async function importGraph() {
   const { metafile } = await build({

@@ -19,3 +19,29 @@ test('the sheet: a heading row per category, a link relationship per product wit
   const zip = await JSZip.loadAsync(await makeWorkbook([{ id: 1, name: 'a' }]).arrayBuffer());
   assert.ok(zip.file('xl/workbook.xml') && !zip.file('xl/worksheets/_rels/sheet1.xml.rels'), 'no relationships part without links');
 });
+
+test('a cell longer than Excel\'s 32,767 characters is cut there and counted; one at the limit is kept whole', async () => {
+  const limit = 32767;
+  const atLimit = 'ا'.repeat(limit);
+  const emoji = '😀';
+  const stats = { cut: 0 };
+  const parts = xlsxParts([
+    { id: 1, name: 'a', description: atLimit, category: 'c'.repeat(limit + 1) },
+    // Characters XML does not allow go first: this one then fits.
+    { id: 2, name: 'b', description: '\u0001' + 'ب'.repeat(limit) },
+    // The cut never splits a surrogate pair.
+    { id: 3, name: 'c', sku: 'x'.repeat(limit - 1) + emoji, description: 'پ'.repeat(40000) },
+  ], stats);
+  const texts = [...parts.get('xl/worksheets/sheet1.xml').matchAll(/<t>([^<]*)<\/t>/g)].map((m) => m[1]);
+  // The category is cut in its heading row and in its product's cell F.
+  assert.equal(stats.cut, 4);
+  assert.ok(texts.includes(atLimit));
+  assert.ok(texts.includes('ب'.repeat(limit)));
+  assert.ok(texts.includes('c'.repeat(limit)));
+  assert.ok(texts.includes('x'.repeat(limit - 1)), 'the pair goes whole');
+  assert.ok(texts.includes('پ'.repeat(limit)));
+  assert.ok(texts.every((t) => t.length <= limit));
+  // Without a stats object the workbook is the same.
+  assert.equal(xlsxParts([{ id: 3, name: 'c', description: 'پ'.repeat(40000) }]).get('xl/worksheets/sheet1.xml'),
+    xlsxParts([{ id: 3, name: 'c', description: 'پ'.repeat(40000) }], { cut: 0 }).get('xl/worksheets/sheet1.xml'));
+});

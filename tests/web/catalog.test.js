@@ -9,6 +9,7 @@ const {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, LAMP, SHOP,
   settingsRecord, seed, storedProducts, downloadFrom, openFile, readCatalogue,
 } = require('./publish-helpers');
+const { SPELLING_PAIRS, spellingProducts } = require('./list-helpers');
 
 const env = usePage();
 
@@ -167,7 +168,7 @@ test('heading, contact line, rows, links, pictures and the ad box', async () => 
     }))(rows['Lamp Alpha']),
     {
       sku: 'L-1', desc: 'سطر یک\nسطر دو', status: AVAILABLE, badge: 'badge ok', link: 'https://shop.example/lamp',
-      pictureLink: 'https://shop.example/lamp', picture: DOT_PNG, search: 'lamp alpha l-1 نور سطر یک\nسطر دو',
+      pictureLink: 'https://shop.example/lamp', picture: DOT_PNG, search: 'lamp alpha l-1 نور سطر یک سطر دو',
       dataCat: 'نور', dataStatus: AVAILABLE,
     },
   );
@@ -285,6 +286,32 @@ test('the bar of a downloaded catalogue: search, category, status, collapse and 
   await doc.selectOption('#fcat', '');
   assert.deepEqual(await visible(), ALL);
   assert.deepEqual(await collapsed(), [NO_CATEGORY, 'برق', 'نور']);
+  assert.deepEqual(doc.errors, []);
+  await context.close();
+});
+
+test("the catalogue file's search finds text that differs only in how Persian is written", async () => {
+  const { context, page } = await env.open();
+  const products = spellingProducts();
+  await seed(page, { products });
+  const doc = await openFile(context, (await downloadFrom(page, CATALOGUE)).file);
+  const visible = async () => (await doc.evaluate(() => [...document.querySelectorAll('tr.item')]
+    .filter((r) => getComputedStyle(r).display !== 'none').map((r) => r.cells[1].firstChild.textContent))).sort();
+  for (const [i, [one, other]] of SPELLING_PAIRS.entries()) {
+    const both = [products[2 * i].name, products[2 * i + 1].name].sort();
+    for (const typed of [one, other, other.toUpperCase()]) {
+      await doc.fill('#search', typed);
+      assert.deepEqual(await visible(), both, `search ${JSON.stringify(typed)}`);
+    }
+  }
+  // Typed key by key, a half-space word finds both spellings at every step.
+  await doc.fill('#search', 'میلی');
+  for (const key of '\u200cآمپر') {
+    await doc.locator('#search').pressSequentially(key);
+    assert.deepEqual(await visible(), ['نمونه 4 1', 'نمونه 4 2'], `after ${JSON.stringify(await doc.inputValue('#search'))}`);
+  }
+  await doc.fill('#search', 'میلیآمپر');
+  assert.deepEqual(await visible(), ['نمونه 4 2'], 'a half-space between letters counts as nothing, a space does not');
   assert.deepEqual(doc.errors, []);
   await context.close();
 });

@@ -193,3 +193,55 @@ test('a rename whose database write fails is reported and undone', async () => {
   assert.deepEqual(await savedCategoryList(page), ['ب', 'الف']);
   await context.close();
 });
+
+test('names that differ only in how Persian is written are one category, when adding and renaming', async () => {
+  const { context, page } = await seeded([product(1, 'لپ تاپ'), product(2, 'کتاب')], ['لپ تاپ', 'کتاب', 'CHG']);
+  const seen = answerDialogs(page);
+  await openManager(page);
+  const adding = [
+    // typed, like the existing
+    ['لپ\u200cتاپ', 'لپ تاپ'],
+    ['لپ\u00a0 تاپ', 'لپ تاپ'],
+    ['كتاب', 'کتاب'],
+    ['chg', 'CHG'],
+  ];
+  for (const [i, [typed]] of adding.entries()) {
+    await page.fill('#newCategoryName', typed);
+    await categoryModal(page).getByRole('button', { name: 'افزودن' }).click();
+    await waitForDialogs(seen, i + 1);
+    assert.equal(seen[i].message, 'این دسته‌بندی از قبل وجود دارد.', JSON.stringify(typed));
+  }
+  await renameRow(page, 'کتاب', 'لپ\u200cتاپ');
+  await waitForDialogs(seen, adding.length + 1);
+  assert.equal(seen[adding.length].message, 'نام دسته‌بندی تکراری است.');
+  assert.deepEqual(await savedCategoryList(page), ['لپ تاپ', 'کتاب', 'CHG']);
+
+  // A new spelling of its own name is a rename, and the products move with it.
+  await renameDone(page, 'لپ تاپ', 'لپ\u200cتاپ');
+  assert.deepEqual(await rowNames(page), ['کتاب', 'لپ\u200cتاپ', 'CHG']);
+  assert.equal(seen.length, adding.length + 1);
+  await reloadReady(page);
+  assert.deepEqual(await savedCategoryList(page), ['لپ\u200cتاپ', 'کتاب', 'CHG']);
+  assert.deepEqual((await storedProducts(page)).map((p) => p.category), ['لپ\u200cتاپ', 'کتاب']);
+  await context.close();
+});
+
+test('Enter in the new-name field adds, as the add button does', async () => {
+  const { context, page } = await seeded([], ['ابزار']);
+  const seen = answerDialogs(page);
+  await openManager(page);
+  await page.locator('#newCategoryName').pressSequentially(' رنگ ');
+  await page.locator('#newCategoryName').press('Enter');
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'دسته‌بندی ایجاد شد. اکنون می‌توانید کالاهای این دسته را تعریف کنید.');
+  assert.equal(await page.inputValue('#newCategoryName'), '');
+  assert.deepEqual(await rowNames(page), ['ابزار', 'رنگ']);
+  await page.locator('#newCategoryName').press('Enter'); // empty: nothing
+  await page.locator('#newCategoryName').pressSequentially('ابزار');
+  await page.locator('#newCategoryName').press('Enter');
+  await waitForDialogs(seen, 2);
+  assert.equal(seen[1].message, 'این دسته‌بندی از قبل وجود دارد.');
+  assert.equal(seen.length, 2);
+  assert.deepEqual(await savedCategoryList(page), ['ابزار', 'رنگ']);
+  await context.close();
+});

@@ -8,6 +8,7 @@ const {
   CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, memoryProducts, productModal,
   saveAndClose, pressSave, productRow, addCategoryThroughManager, pictureFile, describePicture,
 } = require('./editor-helpers');
+const { DOT_PNG } = require('./publish-helpers');
 
 const env = usePage();
 
@@ -16,6 +17,8 @@ const NEW_RECORD_FIELDS = ['id', 'imageName', 'imageData', 'sku', 'name', 'descr
   'price', 'discountPrice', 'status', 'stock', 'url', 'purchasePrice', 'wholesalePrice',
   'consumerPrice', 'previousPrice', 'updatedAt', 'isNew'];
 const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+const UNSAVED = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
+const ASKED_UNSAVED = { type: 'confirm', message: UNSAVED };
 
 function product(id, extra = {}) {
   return {
@@ -60,6 +63,7 @@ test('a new user: no category refuses the save, then a product is added, edited 
   assert.deepEqual(await memoryProducts(page), []);
   await productModal(page).getByRole('button', { name: 'انصراف' }).click();
   await productModal(page).waitFor({ state: 'hidden' });
+  assert.deepEqual(seen[1], ASKED_UNSAVED, 'the typed name would be lost: asked first');
 
   await addCategoryThroughManager(page, 'ابزار برقی');
   await openNew(page);
@@ -100,7 +104,7 @@ test('a new user: no category refuses the save, then a product is added, edited 
       status: 'ناموجود', stock: 0, url: 'shop.example/drill', isNew: false });
   await openEdit(page, 'دریل');
   assert.deepEqual(await fieldValues(page, ['eSku', 'eCat', 'eStatus', 'ePrice']), ['D-100', 'ابزار برقی', 'ناموجود', '7,000']);
-  assert.equal(seen.length, 2, 'only the refusal and the category message were shown');
+  assert.equal(seen.length, 3, 'only the refusal, the unsaved-changes question and the category message were shown');
   assert.deepEqual(page.errors, []);
   await context.close();
 });
@@ -120,14 +124,15 @@ test('refused saves keep the editor open and change nothing in memory or storage
     await page.fill('#eName', c.name);
     await page.fill('#ePrice', '999');
     await pressSave(page);
-    await waitForDialogs(seen, i + 1);
-    assert.equal(seen[i].message, c.alert);
+    await waitForDialogs(seen, 2 * i + 1);
+    assert.equal(seen[2 * i].message, c.alert);
     assert.ok(await productModal(page).isVisible());
     assert.deepEqual(await fieldValues(page, ['eName', 'ePrice']), [c.name, '999'], 'the input stays');
     assert.deepEqual(await memoryProducts(page), memoryBefore);
     assert.deepEqual(await storedProducts(page), storedBefore);
-    await page.mouse.click(5, 5); // the dark backdrop closes the editor
+    await page.mouse.click(5, 5); // the dark backdrop closes the editor, once the question is answered
     await productModal(page).waitFor({ state: 'hidden' });
+    assert.deepEqual(seen[2 * i + 1], ASKED_UNSAVED);
   }
 
   // A product without category opens with none chosen and saves once one is.
@@ -139,13 +144,14 @@ test('refused saves keep the editor open and change nothing in memory or storage
   await context.close();
 });
 
-test('price fields keep grouped ASCII digits only, as typed and as pasted', async () => {
+test('price fields show digits of every script as grouped ASCII digits, as typed and as pasted', async () => {
   const { context, page } = await seeded([]);
   await openNew(page);
   const typed = [
     ['1250000', '1,250,000'],
-    ['۱۲۵۰', ''],
-    ['١٢٣', ''],
+    ['۱۲۵۰', '1,250'],
+    ['١٢٣', '123'],
+    ['۲۴۵000٠٠٠', '245,000,000'],
     ['1a2b3', '123'],
     ['-12.50', '1,250'],
     [' 9 9 ', '99'],
@@ -157,15 +163,27 @@ test('price fields keep grouped ASCII digits only, as typed and as pasted', asyn
   }
   await page.fill('#eDiscountPrice', '12,345.67');
   assert.equal(await page.inputValue('#eDiscountPrice'), '1,234,567', 'a pasted fraction joins the whole part');
+  for (const [pasted, shown] of [['۲۴۵٬۰۰۰ تومان', '245,000'], ['١٢،٥٠٠ ریال', '12,500'], ['ریال', '']]) {
+    await page.fill('#eConsumerPrice', pasted);
+    assert.equal(await page.inputValue('#eConsumerPrice'), shown, `pasting ${pasted}`);
+  }
 
   // Typing inside a grouped amount keeps the caret after the digit typed.
   await page.fill('#ePurchasePrice', '123');
   await page.evaluate(() => document.getElementById('ePurchasePrice').setSelectionRange(1, 1));
   await page.keyboard.type('98');
-  assert.deepEqual(await page.evaluate(() => {
-    const el = document.getElementById('ePurchasePrice');
+  const valueAndCaret = (id) => page.evaluate((i) => {
+    const el = document.getElementById(i);
     return [el.value, el.selectionStart];
-  }), ['19,823', 4]);
+  }, id);
+  assert.deepEqual(await valueAndCaret('ePurchasePrice'), ['19,823', 4]);
+  // The same with Persian digits typed in the middle.
+  await page.fill('#eWholesalePrice', '123');
+  await page.evaluate(() => document.getElementById('eWholesalePrice').setSelectionRange(1, 1));
+  await page.keyboard.type('۹۸');
+  assert.deepEqual(await valueAndCaret('eWholesalePrice'), ['19,823', 4]);
+  await page.keyboard.type('٧');
+  assert.deepEqual(await valueAndCaret('eWholesalePrice'), ['198,723', 5]);
 
   assert.deepEqual(await page.locator('#productModal .price-input').evaluateAll((els) => els.map((el) => el.id)), PRICE_IDS);
   await context.close();
@@ -346,13 +364,14 @@ test('failed writes are reported and leave memory, list and database in step', a
   assert.ok(await productModal(page).isVisible());
   assert.equal(await memoryText(), before);
   await page.click('#productModal button.secondary');
+  assert.deepEqual(seen[1], ASKED_UNSAVED);
 
   await openEdit(page, 'کالا 1');
   await page.fill('#eName', 'تغییر');
   await page.fill('#ePrice', '900');
   await pressSave(page);
-  await waitForDialogs(seen, 2);
-  assert.equal(seen[1].message, 'خطا در ذخیره کالا: disk is full');
+  await waitForDialogs(seen, 3);
+  assert.equal(seen[2].message, 'خطا در ذخیره کالا: disk is full');
   assert.equal(await memoryText(), before, 'the record is back as it was, field order included');
   assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['کالا 1']);
 
@@ -364,8 +383,8 @@ test('failed writes are reported and leave memory, list and database in step', a
 
   await failing('delete');
   await productRow(page, 'تغییر').getByRole('button', { name: 'حذف' }).click();
-  await waitForDialogs(seen, 4);
-  assert.equal(seen[3].message, 'خطا در حذف کالا: disk is full');
+  await waitForDialogs(seen, 5);
+  assert.equal(seen[4].message, 'خطا در حذف کالا: disk is full');
   assert.equal(await productRow(page, 'تغییر').count(), 1);
   assert.equal(await page.evaluate(() => products.length), 1);
 
@@ -373,5 +392,228 @@ test('failed writes are reported and leave memory, list and database in step', a
   stored = await storedProducts(page);
   assert.deepEqual(stored.map((p) => p.name), ['تغییر']);
   assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['تغییر']);
+  await context.close();
+});
+
+test('prices typed with Persian and Arabic-Indic digits are stored right, in rial and in toman', async () => {
+  for (const [currency, factor, shown] of [['rial', 1, '۲۴۵٬۰۰۰٬۰۰۰'], ['toman', 10, '۲۴۵٬۰۰۰٬۰۰۰']]) {
+    const { context, page } = await seeded([], { [SETTINGS_KEY]: JSON.stringify({ currency }) });
+    await openNew(page);
+    await page.fill('#eName', 'شارژر');
+    await page.locator('#ePrice').pressSequentially('۲۴۵۰۰۰۰۰۰');
+    await page.locator('#eDiscountPrice').pressSequentially('٢٤٥٠٠٠');
+    await page.fill('#ePurchasePrice', '۱۲۵٬۰۰۰ تومان');
+    assert.deepEqual(await fieldValues(page, PRICE_IDS.slice(0, 3)), ['245,000,000', '245,000', '125,000']);
+    await saveAndClose(page);
+    await reloadReady(page);
+    const [record] = await storedProducts(page);
+    assert.deepEqual([record.price, record.discountPrice, record.purchasePrice],
+      [245000000 * factor, 245000 * factor, 125000 * factor], currency);
+    assert.equal(await productRow(page, 'شارژر').locator('td.price').textContent(), shown, currency);
+    await openEdit(page, 'شارژر');
+    assert.deepEqual(await fieldValues(page, PRICE_IDS.slice(0, 3)), ['245,000,000', '245,000', '125,000']);
+    await context.close();
+  }
+});
+
+test('Escape, the backdrop and cancel close at once when nothing changed, and ask first when something did', async () => {
+  const odd = product(1, { price: 12345, imageName: 'dot.png', imageData: DOT_PNG });
+  const { context, page } = await seeded([odd], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
+  const answers = [];
+  const seen = answerDialogs(page, answers);
+  const ways = {
+    Escape: () => page.keyboard.press('Escape'),
+    backdrop: () => page.mouse.click(5, 5),
+    cancel: () => productModal(page).getByRole('button', { name: 'انصراف' }).click(),
+  };
+  // Changes a save would store, and a look at a field that stores nothing new.
+  const changes = {
+    'a typed name': () => page.fill('#eName', 'کالای دیگر'),
+    'a price': () => page.fill('#ePrice', '۹'),
+    'the status': () => page.selectOption('#eStatus', 'ناموجود'),
+    'the picture removed': () => productModal(page).getByRole('button', { name: 'حذف عکس' }).click(),
+  };
+  const looks = [
+    () => page.focus('#eDiscountPrice'), // a 0 emptied on focus still stores 0
+    () => page.fill('#eName', ' کالا 1 '), // blanks around are trimmed away by a save
+  ];
+  for (const [way, close] of Object.entries(ways)) {
+    await openEdit(page, 'کالا 1');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'eName', 'the name has the focus');
+    for (const look of looks) await look();
+    await close();
+    await productModal(page).waitFor({ state: 'hidden' });
+    assert.equal(seen.length, 0, `${way}: nothing changed, nothing asked`);
+
+    for (const [what, change] of Object.entries(changes)) {
+      await openEdit(page, 'کالا 1');
+      await change();
+      answers.push(false);
+      await close();
+      await waitForDialogs(seen, 1);
+      assert.deepEqual(seen.shift(), ASKED_UNSAVED, `${way} after ${what}`);
+      assert.ok(await productModal(page).isVisible(), `${way} after ${what}: no keeps the editor open`);
+      answers.push(true);
+      await close();
+      await productModal(page).waitFor({ state: 'hidden' });
+      assert.deepEqual(seen.shift(), ASKED_UNSAVED);
+    }
+  }
+  // Nothing was stored by any of it.
+  assert.deepEqual(await storedProducts(page), [odd]);
+
+  // A new product left empty closes without a question; one with a name typed asks.
+  await openNew(page);
+  await page.keyboard.press('Escape');
+  await productModal(page).waitFor({ state: 'hidden' });
+  await openNew(page);
+  await page.keyboard.type('نو');
+  answers.push(false);
+  await page.keyboard.press('Escape');
+  await waitForDialogs(seen, 1);
+  assert.equal(await page.inputValue('#eName'), 'نو', 'the typed name is still there');
+  // Selecting the name with the mouse and letting go over the backdrop is no click on it.
+  const name = await page.locator('#eName').boundingBox();
+  await page.mouse.move(name.x + name.width - 5, name.y + name.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(5, 5, { steps: 4 });
+  await page.mouse.up();
+  assert.ok(await productModal(page).isVisible());
+  assert.equal(seen.length, 1, 'nothing asked');
+  await saveAndClose(page);
+  assert.deepEqual((await storedProducts(page)).map((p) => p.name), ['کالا 1', 'نو']);
+  await context.close();
+});
+
+test('Enter in a one-line field saves as the save button does; in the description it starts a new line', async () => {
+  const { context, page } = await seeded([product(1)]);
+  const seen = answerDialogs(page);
+  for (const [field, keys] of [['#eName', 'دریل'], ['#eSku', 'D-1'], ['#ePrice', '۵۰۰'], ['#eUrl', 'x.example']]) {
+    await openNew(page);
+    await page.fill('#eName', 'کالا با ' + field);
+    await page.locator(field).press('End');
+    if (field !== '#eName') await page.locator(field).pressSequentially(keys);
+    await page.locator(field).press('Enter');
+    await productModal(page).waitFor({ state: 'hidden' });
+  }
+  let stored = await storedProducts(page);
+  assert.deepEqual(stored.slice(1).map((p) => [p.name, p.sku, p.price, p.url]), [
+    ['کالا با #eName', '', 0, ''], ['کالا با #eSku', 'D-1', 0, ''], ['کالا با #ePrice', '', 500, ''],
+    ['کالا با #eUrl', '', 0, 'x.example'],
+  ]);
+
+  await openEdit(page, 'کالا 1');
+  await page.locator('#eDescription').pressSequentially('یک');
+  await page.locator('#eDescription').press('Enter');
+  await page.locator('#eDescription').pressSequentially('دو');
+  assert.ok(await productModal(page).isVisible());
+  await page.locator('#eUrl').press('Enter');
+  await productModal(page).waitFor({ state: 'hidden' });
+  stored = await storedProducts(page);
+  assert.equal(byId(stored, 1).description, 'یک\nدو');
+
+  // A refused save by Enter is refused as by the button.
+  await openNew(page);
+  await page.locator('#eName').press('Enter');
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'نام کالا را وارد کنید.');
+  assert.ok(await productModal(page).isVisible());
+  assert.equal((await storedProducts(page)).length, 5);
+  await context.close();
+});
+
+test('a SKU that another product has, by the folding rule, is saved only when the user says so', async () => {
+  const { context, page } = await seeded([
+    product(1, { sku: 'CHG-25W', name: 'شارژر سامسونگ' }), product(2, { sku: '' }), product(3, { sku: '' }),
+  ]);
+  const answers = [false, true];
+  const seen = answerDialogs(page, answers);
+  const question = (sku, name) => ({ type: 'confirm', message: `کد SKU «${sku}» برای کالای «${name}» هم ثبت شده است. با همین کد ذخیره شود؟` });
+
+  await openNew(page);
+  await page.fill('#eName', 'شارژر دوم');
+  await page.fill('#eSku', ' chg-۲۵w ');
+  await pressSave(page);
+  await waitForDialogs(seen, 1);
+  assert.deepEqual(seen[0], question('chg-۲۵w', 'شارژر سامسونگ'));
+  assert.ok(await productModal(page).isVisible(), 'no: the editor stays open');
+  assert.deepEqual(await fieldValues(page, ['eName', 'eSku']), ['شارژر دوم', ' chg-۲۵w ']);
+  assert.equal((await storedProducts(page)).length, 3, 'nothing stored');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'eSku');
+
+  await saveAndClose(page); // yes this time
+  assert.equal(byId(await storedProducts(page), 4).sku, 'chg-۲۵w');
+  assert.equal(seen.length, 2);
+
+  // Its own SKU, an empty one shared with others, and a new one ask nothing.
+  await openEdit(page, 'شارژر سامسونگ');
+  await page.fill('#ePrice', '100');
+  await page.fill('#eSku', 'CHG-25W');
+  answers.push(false);
+  await pressSave(page);
+  await waitForDialogs(seen, 3);
+  assert.deepEqual(seen[2], question('CHG-25W', 'شارژر دوم'), 'the other product now holds it too');
+  await page.fill('#eSku', 'CHG-30W');
+  await saveAndClose(page);
+  await openEdit(page, 'کالا 2');
+  await page.fill('#eName', 'کالا دو');
+  await saveAndClose(page);
+  assert.equal(seen.length, 3);
+  assert.deepEqual((await storedProducts(page)).map((p) => [p.id, p.sku]), [[1, 'CHG-30W'], [2, ''], [3, ''], [4, 'chg-۲۵w']]);
+  await context.close();
+});
+
+test('removing the picture shows the empty frame and stores no picture, also after a reload', async () => {
+  const { context, page } = await seeded([
+    product(1, { name: 'با عکس', imageName: 'dot.png', imageData: DOT_PNG }),
+    product(2, { name: 'عکس در راه', imageName: 'dot.png', imageData: DOT_PNG }),
+  ]);
+  const seen = answerDialogs(page);
+  const removeButton = () => productModal(page).getByRole('button', { name: 'حذف عکس' });
+  const previewEmpty = () => page.evaluate(() => {
+    const img = document.getElementById('ePreview');
+    return img.classList.contains('empty') && !img.hasAttribute('src');
+  });
+  await openNew(page);
+  assert.ok(await removeButton().isDisabled(), 'nothing to remove');
+  await page.keyboard.press('Escape');
+
+  // Removed, then cancelled: asked first, and the picture stays.
+  await openEdit(page, 'با عکس');
+  assert.ok(await removeButton().isEnabled());
+  await removeButton().click();
+  assert.ok(await previewEmpty());
+  assert.ok(await removeButton().isDisabled());
+  await productModal(page).getByRole('button', { name: 'انصراف' }).click();
+  await productModal(page).waitFor({ state: 'hidden' });
+  assert.deepEqual(seen, [ASKED_UNSAVED]);
+  assert.equal(byId(await storedProducts(page), 1).imageData, DOT_PNG);
+
+  // Removed and saved.
+  await openEdit(page, 'با عکس');
+  await removeButton().click();
+  await saveAndClose(page);
+
+  // A new picture still being reduced when the button is pressed does not come back.
+  await page.evaluate(() => {
+    const read = FileReader.prototype.readAsDataURL;
+    FileReader.prototype.readAsDataURL = function (file) { setTimeout(() => read.call(this, file), 400); };
+  });
+  await openEdit(page, 'عکس در راه');
+  await page.setInputFiles('#eImage', await pictureFile(page, 300, 200, 'late.png'));
+  await removeButton().click();
+  await saveAndClose(page);
+  await page.waitForTimeout(600);
+  assert.equal(await page.evaluate(() => document.getElementById('eImage').value), '', 'no file stays chosen');
+
+  await reloadReady(page);
+  const stored = await storedProducts(page);
+  assert.deepEqual(stored.map((p) => [p.imageName, p.imageData]), [['', ''], ['', '']]);
+  assert.equal(await productRow(page, 'با عکس').locator('.placeholder').textContent(), 'بدون عکس');
+  await openEdit(page, 'با عکس');
+  assert.ok(await previewEmpty());
+  const box = await page.locator('#ePreview').boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [160, 160], 'the empty frame keeps its size');
+  assert.equal(seen.length, 1);
   await context.close();
 });

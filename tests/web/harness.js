@@ -62,10 +62,6 @@ const PAGE_NAMES = {
   releasePicture: ['listPictures', 'releasePicture'],
   groupLabel: ['product', 'groupLabel'],
   fmt: ['format', 'fmt'],
-  normHeader: ['xlsxImport', 'normHeader'],
-  excelSerialToText: ['xlsxImport', 'excelSerialToText'],
-  pickCol: ['xlsxImport', 'pickCol'],
-  XLSX_HEADER_WORDS: ['xlsxImport', 'XLSX_HEADER_WORDS'],
   JSZip: ['JSZip'],
 };
 

@@ -61,4 +61,30 @@ function storedProducts(page) {
   }));
 }
 
-module.exports = { seedStorage, reloadReady, openSeeded, storedProducts };
+// Text that differs only in how Persian is written: each pair stored both
+// ways, one product per spelling, in the field named; either spelling typed
+// finds both products.
+const SPELLING_PAIRS = [
+  ['سیمی', 'سيمي', 'name'],           // Persian and Arabic yeh
+  ['کابل', 'كابل', 'description'],    // Persian and Arabic kaf
+  ['CHG-25W', 'CHG-۲۵W', 'sku'],      // ASCII and Persian digits
+  ['آیفون 15', 'آیفون ۱۵', 'name'],
+  ['میلی آمپر', 'میلی\u200cآمپر', 'category'], // space and half-space
+];
+
+// The products of SPELLING_PAIRS, named "<pair> <spelling>" (1 and 2) unless
+// the pair sits in the name, then "هدفون <spelling>".
+function spellingProducts() {
+  const list = [];
+  SPELLING_PAIRS.forEach(([one, other, field], i) => {
+    [one, other].forEach((spelling, k) => {
+      const p = { id: list.length + 1, name: `نمونه ${i} ${k + 1}`, sku: '', category: '', description: '', price: 0, status: 'موجود' };
+      if (field === 'name') p.name = 'هدفون ' + spelling;
+      else p[field] = spelling;
+      list.push(p);
+    });
+  });
+  return list;
+}
+
+module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, SPELLING_PAIRS, spellingProducts };

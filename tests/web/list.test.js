@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, seedStorage, storedProducts } = require('./list-helpers');
+const { openSeeded, reloadReady, seedStorage, storedProducts, SPELLING_PAIRS, spellingProducts } = require('./list-helpers');
 
 const env = usePage();
 
@@ -52,6 +52,29 @@ test('search: case, blanks and words across fields; empty result', async () => {
   }
   assert.deepEqual(await counters(page), ['۰', '۰', '۰', '۰']);
   assert.equal(await page.textContent('#updated'), before, 'an empty result leaves the last change alone');
+  await context.close();
+});
+
+test('search finds text that differs only in how Persian is written, typed either way', async () => {
+  const products = spellingProducts();
+  const { context, page } = await openSeeded(env, { products });
+  const shownNames = async () => (await tableRows(page)).filter((r) => !r.startsWith('# ')).sort();
+  for (const [i, [one, other]] of SPELLING_PAIRS.entries()) {
+    const both = [products[2 * i].name, products[2 * i + 1].name].sort();
+    for (const typed of [one, other, ` ${other.toLowerCase()} `]) {
+      await page.fill('#q', typed);
+      assert.deepEqual(await shownNames(), both, `search ${JSON.stringify(typed)}`);
+    }
+  }
+  // A half-space between letters also counts as nothing; a space does not.
+  await page.fill('#q', 'میلیآمپر');
+  assert.deepEqual(await shownNames(), ['نمونه 4 2']);
+  // Typing a half-space word, caught between its two halves.
+  await page.fill('#q', 'میلی\u200c');
+  assert.deepEqual(await shownNames(), ['نمونه 4 1', 'نمونه 4 2']);
+  // Stored as typed: only the comparison folds.
+  assert.deepEqual((await storedProducts(page)).map((p) => [p.name, p.sku, p.category, p.description]),
+    products.map((p) => [p.name, p.sku, p.category, p.description]));
   await context.close();
 });
 
@@ -437,7 +460,8 @@ test('toolbar and row buttons do what they say', async () => {
   for (const [text, file] of [
     ['خروجی Excel', 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
     ['پشتیبان اطلاعات', `Tovrelin-Backup-${today}.json`], ['پشتیبان کامل برنامه', `Tovrelin-Full-Backup-${today}.zip`],
-    ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
+    ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['قالب ورود Excel (xlsx)', 'قالب-ورود-کالا.xlsx'],
+    ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
   ]) {
     const [download] = await Promise.all([page.waitForEvent('download'), click(text)]);
     assert.equal(download.suggestedFilename(), file, text);
@@ -459,7 +483,8 @@ test('toolbar and row buttons do what they say', async () => {
   const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
   assert.deepEqual(inputs, [
     ['application/json,.json', 'بازیابی اطلاعات'],
-    ['.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'ورود از Excel'],
+    ['.xlsx,.xlsm,.ods,.csv,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet,'
+      + 'application/vnd.oasis.opendocument.spreadsheet,text/csv', 'ورود از Excel'],
   ]);
   await context.close();
 });

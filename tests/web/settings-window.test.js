@@ -127,6 +127,43 @@ test('a typed 0 list number is saved and used as 0, and shows as 1 on reopening'
   await context.close();
 });
 
+test('the list number takes Persian and Arabic-Indic digits, typed or pasted with a word around them', async () => {
+  const { context, page } = await env.open();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  recordDialogs(page);
+  await openWindow(page);
+  const field = page.locator('#sListNumber');
+  const cases = [
+    // how, text, shown
+    ['typed', '۱۲', '12'],
+    ['typed', '٣٤', '34'],
+    ['typed', '۱2٣', '123'],
+    ['pasted', 'لیست ۴۲ ام', '42'],
+    ['pasted', '۱٬۰۰۰', '1000'],
+    ['pasted', '17', '17'],
+  ];
+  for (const [how, text, shown] of cases) {
+    await field.fill('');
+    if (how === 'typed') {
+      await field.pressSequentially(text);
+    } else {
+      await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+      await field.focus();
+      await page.keyboard.press('Control+V');
+    }
+    assert.equal(await field.inputValue(), shown, `${how} ${text}`);
+  }
+  // Typed in the middle, the digit goes where the caret is; the arrows still count.
+  await field.fill('15');
+  await field.press('Home');
+  await field.pressSequentially('۹');
+  await field.press('ArrowUp');
+  assert.equal(await field.inputValue(), '916');
+  await toolbarButton(page, SAVE).click();
+  assert.equal((await storedSettings(page)).listNumber, 916);
+  await context.close();
+});
+
 test('cancel and a click on the backdrop close the window and change nothing', async () => {
   const { context, page } = await env.open();
   const before = await storedSettings(page);

@@ -167,6 +167,32 @@ test('characters XML does not allow are left out, so the workbook stays readable
   await context.close();
 });
 
+test('a text longer than Excel\'s 32,767 characters is cut there, and the alert says how many cells were cut', async () => {
+  const { context, page } = await openWith([
+    product(1, { name: 'بلند', description: 'ت'.repeat(40000), sku: 'S'.repeat(32768) }),
+    product(2, { name: 'مرز', description: 'ی'.repeat(32767) }),
+  ]);
+  const dialogs = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.accept();
+  });
+  const ws = (await readWithExcelJs(await exportWorkbook(page))).worksheets[0];
+  assert.deepEqual(dialogs, ['فایل Excel ساخته شد، اما متن ۲ خانه بیش از ۳۲٬۷۶۷ نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.']);
+  const rows = sheetRows(ws);
+  const row = (name) => rows.find((r) => r[3] === name);
+  assert.deepEqual([row('بلند')[2].length, row('بلند')[4], row('مرز')[4].length], [32767, 'ت'.repeat(32767), 32767]);
+  // Nothing to cut, nothing said.
+  await page.evaluate(async () => {
+    products = [{ id: 3, name: 'کوتاه' }];
+    await saveAll(products);
+    apply();
+  });
+  await exportWorkbook(page);
+  assert.equal(dialogs.length, 1);
+  await context.close();
+});
+
 test('an empty view gives the header row alone in six parts', async () => {
   const { context, page } = await openWith(PRODUCTS);
   await page.fill('#q', 'هیچ‌چیز');

@@ -1,71 +1,27 @@
 'use strict';
 
-// Excel import through the page's file input, with workbooks built here:
-// ExcelJS ones (shared strings) and hand-made XML (inline strings, odd cells).
+// Excel import through the page's file input and its preview, accepted as
+// it comes, with workbooks built here: ExcelJS ones (shared strings) and
+// hand-made XML (inline strings, odd cells).
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const ExcelJS = require('exceljs');
+const fs = require('node:fs');
+const path = require('node:path');
 const { usePage } = require('./harness');
-const {
-  seed, stored, watchDialogs, downloadFrom, chooseFile, sheetXml, handMadeXlsx, excelJsXlsx,
-} = require('./sheets-helpers');
+const { stored, downloadFrom, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
+const imports = require('./import-helpers');
 
+const { FAILED, summary, report, AV, UN, product, importFile } = imports;
 const env = usePage();
+const openWith = (records) => imports.openWith(env, records);
 
 const NO_CATEGORY = 'بدون دسته‌بندی';
-const AV = 'موجود';
-const UN = 'ناموجود';
-const FAILED = 'خطا در ورود فایل Excel: ';
-const summary = (added, updated, skipped) =>
-  `ورود اطلاعات انجام شد.\nکالای جدید: ${added}\nبه‌روزرسانی: ${updated}\nردیف رد‌شده: ${skipped}`;
-const report = (added, priced, restated) =>
-  `گزارش تغییرات Excel\nکالای جدید: ${added}\nتغییر قیمت: ${priced}\nتغییر وضعیت: ${restated}`;
-
-const product = (id, fields) => ({
-  id, imageName: '', imageData: '', sku: '', name: '', description: '', category: '', price: 0, discountPrice: 0,
-  status: AV, stock: 1, url: '', ...fields,
-});
-
-async function openWith(records) {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  if (records) await seed(opened.page, records);
-  return opened;
-}
-
-// Chooses the file in the import input; resolves with the dialogs up to the
-// change report (or its failure).
-async function importFile(opened, buffer, name = 'list.xlsx') {
-  await chooseFile(opened.page, 'excelInput', name, buffer);
-  return opened.dialogs.until(/^(گزارش تغییرات Excel|خطا در ذخیره گزارش)/);
-}
 
 const byName = (records) => Object.fromEntries(records.map((p) => [p.name, p]));
 
-test('normHeader, excelSerialToText and pickCol', async () => {
-  const { context, page } = await openWith();
-  const r = await page.evaluate(() => ({
-    norm: [undefined, null, '', 0, '  Nam\u200cE \u200f\u200fSKU\uFEFF ', 'a\u00a0\u00a0b\t\nc', 'دسته‌بندی'].map(normHeader),
-    text: [undefined, null, ' x ', 45292, '\u00a0y\n'].map(excelSerialToText),
-    cols: [
-      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.name),
-      pickCol(['شرح کالا', 'نام کالا'], XLSX_HEADER_WORDS.description),
-      pickCol([, 'Product SKU'], XLSX_HEADER_WORDS.sku),
-      pickCol(['قیمت خرید', 'قیمت فروش'], XLSX_HEADER_WORDS.price),
-      pickCol(['x', 'قیمت تخفیف‌دار'], XLSX_HEADER_WORDS.discountPrice),
-      pickCol(['ردیف', 'دسته‌بندی'], XLSX_HEADER_WORDS.category),
-      pickCol(['نام', 'قیمت'], XLSX_HEADER_WORDS.url),
-    ],
-  }));
-  assert.deepEqual(r.norm, ['', '', '', '0', 'nam e sku', 'a b c', 'دسته بندی']);
-  assert.deepEqual(r.text, ['', '', 'x', '45292', 'y']);
-  // Leftmost qualifying column wins; one column may serve two fields.
-  assert.deepEqual(r.cols, [0, 0, 1, 0, 1, 1, -1]);
-  await context.close();
-});
-
-test('the template: download, and a workbook with its titles read column by column', async () => {
+test('the CSV template: download, a workbook with its titles read column by column, and the template itself', async () => {
   const opened = await openWith([]);
   const { page } = opened;
   const { name, buf } = await downloadFrom(page, 'قالب ورود Excel');
@@ -81,18 +37,22 @@ test('the template: download, and a workbook with its titles read column by colu
   const [p] = await stored(page);
   const { updatedAt, ...rest } = p;
   assert.match(updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  // All five prices are read; a link without a scheme gets one.
   assert.deepEqual(rest, {
     id: 1, imageName: '', imageData: '', name: 'میخ', sku: 'N-1', description: 'توضیح', category: 'ابزار',
-    price: 1000, discountPrice: 900, url: 'shop.example/n', status: UN, stock: 0, isNew: true,
+    price: 1000, discountPrice: 900, purchasePrice: 800, wholesalePrice: 700, consumerPrice: 600,
+    url: 'https://shop.example/n', status: UN, stock: 0, isNew: true,
   });
   assert.deepEqual(Object.keys(rest), ['id', 'imageName', 'imageData', 'name', 'sku', 'description', 'category',
-    'price', 'discountPrice', 'url', 'status', 'stock', 'isNew'], 'a new record gets its fields in row order');
+    'price', 'discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice', 'url', 'status', 'stock', 'isNew'],
+  'a new record gets its fields in the template\'s order');
 
-  // The template itself is not a workbook.
-  assert.deepEqual(await importFile(opened, buf, name), [
-    FAILED + "Can't find end of central directory : is this a zip file ? If it is, see https://stuk.github.io/jszip/documentation/howto/read_zip.html",
-    report(0, 0, 0),
-  ]);
+  // The template itself now reads: titles alone are no data.
+  assert.deepEqual(await importFile(opened, buf, name), [FAILED + 'فایل اکسل داده قابل ورود ندارد.']);
+  // Filled in with a line of its own, it imports.
+  const filled = Buffer.concat([buf, Buffer.from('پیچ,P-1,,ابزار,"1,250,000",,,,,موجود,\n')]);
+  assert.deepEqual(await importFile(opened, filled, name), [summary(1, 0, 0), report(1, 0, 0)]);
+  assert.equal((await stored(page))[1].price, 1250000);
   await opened.context.close();
 });
 
@@ -138,17 +98,21 @@ test('rows update matches by SKU, else name, first in list order; others are add
 
 test('amounts and statuses', async () => {
   const opened = await openWith([product(1, { name: 'Kept', price: 777, discountPrice: 55, status: UN, stock: 0 })]);
-  // Column B is no field of this header, only the status code.
+  // Column B is no field of this header: with a header row it is no status code.
   const header = ['نام کالا', 'ستون دوم', 'قیمت فروش', 'وضعیت', 'قیمت ویژه'];
+  // Cell, stored price (undefined: none, the row's problem said in the preview).
   const prices = [
-    ['1,250,000', 1250000], ['۱۲۵۰۰۰۰', 0], ['-500', 0], ['12.5', 12.5], ['   ', 0], ['1،250', 1250],
-    ['1٬250', 0], ['12٫5', 0], ['1500 ریال', 0], ['1e3', 1000], [3000, 3000],
+    ['1,250,000', 1250000], ['۱۲۵۰۰۰۰', 1250000], ['١٢٥٠٠٠٠', 1250000], ['۱٬۲۵۰٬۰۰۰', 1250000], ['1.250.000', 1250000],
+    ['125,000 تومان', 1250000], ['1,250,000 ریال', 1250000], ['-500', undefined], ['12.5', 12.5], ['   ', undefined],
+    ['1،250', 1250], ['1٬250', 1250], ['12٫5', 12.5], ['1500 ریال', 1500], ['1e3', 1000], [3000, 3000],
+    ['۱۲۵ هزار', undefined],
   ];
   const statuses = [
-    // status text, code in column B, result
-    [UN, '', UN], [AV, '', AV], ['0', '', UN], ['FALSE', '', UN], ['False', '', UN], ['2', '', UN],
-    ['نا موجود', '', AV], ['ناموجود است', '', UN], ['', 2, UN], ['', 1, AV], ['', 'x', AV],
-    ['=IF(C2>0,1,2)', 2, UN], [UN, 1, UN], ['', '', AV],
+    // status text, value in column B, result
+    [UN, '', UN], [AV, '', AV], ['0', '', UN], ['FALSE', '', UN], ['False', '', UN], ['2', '', AV],
+    ['نا موجود', '', UN], ['ناموجود است', '', UN], ['موجود نیست', '', UN], ['ندارد', '', UN], ['اتمام موجودی', '', UN],
+    ['تمام شد', '', UN], ['خیر', '', UN], ['no', '', UN], ['دارد', '', AV], ['بله', '', AV], ['yes', '', AV], ['true', '', AV],
+    ['', 2, AV], ['', 1, AV], ['', 'x', AV], ['=IF(C2>0,1,2)', 2, AV], [UN, 1, UN], ['', '', AV],
   ];
   const rows = [header,
     ...prices.map(([cell], i) => ['price ' + i, '', cell, AV]),
@@ -156,7 +120,16 @@ test('amounts and statuses', async () => {
     ['Kept', '', '', AV], // empty price cell: price unchanged
     ['Kept', '', undefined, UN, '40'], // absent price cell: unchanged; discount set
   ];
-  const messages = await importFile(opened, await handMadeXlsx(rows));
+  assert.equal(await imports.choose(opened, await handMadeXlsx(rows)), null);
+  // Sheet row of the i-th price or status row, in Persian digits.
+  const rowOf = (kind, i) => String(2 + i + (kind === 'status' ? prices.length : 0)).replace(/\d/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]);
+  assert.deepEqual((await imports.previewShown(opened.page)).problems, [
+    `ردیف ${rowOf('price', 7)}: قیمت «-500» منفی است و ثبت نمی‌شود؛ کالای جدید بدون قیمت ثبت می‌شود`,
+    `ردیف ${rowOf('price', 16)}: قیمت «۱۲۵ هزار» خوانده نشد؛ کالای جدید بدون قیمت ثبت می‌شود`,
+    `ردیف ${rowOf('status', 5)}: وضعیت «2» شناخته نشد؛ کالای جدید «موجود» ثبت می‌شود`,
+    `ردیف ${rowOf('status', 21)}: وضعیت «=IF(C2>0,1,2)» شناخته نشد؛ کالای جدید «موجود» ثبت می‌شود`,
+  ]);
+  const messages = await imports.confirmImport(opened);
   assert.equal(messages[0], summary(prices.length + statuses.length, 2, 0));
   const got = byName(await stored(opened.page));
   assert.deepEqual(prices.map((_, i) => got['price ' + i].price), prices.map(([, want]) => want));
@@ -176,7 +149,8 @@ test('without a status column, statuses stay and new products are available; cat
   const got = byName(await stored(opened.page));
   assert.deepEqual(
     ['Old', 'Bare', 'Fresh', 'Placed'].map((n) => [got[n].status, got[n].stock, got[n].category, 'price' in got[n]]),
-    [[UN, 0, 'ابزار', true], [AV, 1, NO_CATEGORY, true], [AV, 1, NO_CATEGORY, false], [AV, 1, 'برق', false]]);
+    // A product without category keeps none; a new one gets the no-category label.
+    [[UN, 0, 'ابزار', true], [AV, 1, '', true], [AV, 1, NO_CATEGORY, false], [AV, 1, 'برق', false]]);
   // A new category shows in the filter at once.
   assert.ok((await opened.page.$$eval('#cat option', (o) => o.map((x) => x.value))).includes('برق'));
   await opened.context.close();
@@ -194,8 +168,7 @@ test('where the header row is looked for, and the headerless layout', async () =
     {
       what: 'a header in row 21 is not found; without the headerless layout the file fails',
       rows: [...Array(20).fill(title), header, ['A', 10]],
-      messages: [FAILED + 'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.',
-        report(0, 0, 0)],
+      messages: [FAILED + 'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.'],
       names: [],
     },
     {
@@ -208,7 +181,7 @@ test('where the header row is looked for, and the headerless layout', async () =
       messages: [summary(3, 0, 0), report(3, 0, 0)], names: ['H1', 'H2', 'H3'],
       check: (got) => assert.deepEqual(
         ['H1', 'H2', 'H3'].map((n) => [got[n].sku, got[n].price, got[n].category, got[n].url, got[n].status, 'description' in got[n]]),
-        [['', 1000, 'ابزار', 'h.example/1', AV, false], ['', 500, 'برق', undefined, UN, false],
+        [['', 1000, 'ابزار', 'https://h.example/1', AV, false], ['', 500, 'برق', undefined, UN, false],
           ['', undefined, 'برق', undefined, AV, false]]),
     },
   ];
@@ -222,34 +195,45 @@ test('where the header row is looked for, and the headerless layout', async () =
   }
 });
 
-test('failures end in the alert, leave the list alone, and still give the change report', async () => {
+test('failures end in one Persian alert, leave the list alone, and give no change report', async () => {
   const header = ['نام کالا', 'قیمت'];
   const workbookWithout = (sheets) => '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
     + `<sheets>${sheets}</sheets></workbook>`;
+  const fixture = (name) => fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'import', name));
+  const saveAsXlsx = 'آن را در Excel یا LibreOffice با قالب xlsx ذخیره کنید و دوباره وارد کنید.';
   const cases = [
     ['a header row alone', await handMadeXlsx([header]), 'فایل اکسل داده قابل ورود ندارد.'],
     ['a sheet that does not parse', await handMadeXlsx(null, { 'xl/worksheets/sheet1.xml': '<worksheet><sheetData><row>' }),
       'فایل اکسل داده قابل ورود ندارد.'],
     ['a workbook without sheets', await handMadeXlsx([header, ['A', 1]], { 'xl/workbook.xml': workbookWithout('') }),
       'شیت اکسل پیدا نشد.'],
-    ['a missing sheet part', await handMadeXlsx(null), /^Cannot read properties of null/],
-    ['text that is not a zip', Buffer.from('نام کالا,قیمت\nA,1\n'), /^Can't find end of central directory/],
+    ['a missing sheet part', await handMadeXlsx(null), 'فایل اکسل داده قابل ورود ندارد.'],
+    ['a text file that is no table', fixture('notes.txt'),
+      'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.'],
+    ['an old .xls workbook', fixture('lo-products.xls'), 'این فایل با قالب قدیمی Excel (xls) است. ' + saveAsXlsx],
+    ['a workbook locked with a password', fixture('lo-locked.xlsx'),
+      'این فایل با گذرواژه قفل شده است. گذرواژه را در Excel یا LibreOffice بردارید، فایل را با قالب xlsx ذخیره کنید و دوباره وارد کنید.'],
+    ['a picture', Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'),
+      'این فایل جدول Excel، LibreOffice یا CSV نیست. فایل فهرست کالا را با قالب xlsx، ods یا csv ذخیره کنید و دوباره وارد کنید.'],
+    ['a zip cut short', (await handMadeXlsx([header, ['A', 1]])).subarray(0, 300),
+      'این فایل خراب است یا کامل ذخیره نشده است. ' + saveAsXlsx],
   ];
+  const opened = await openWith([product(1, { name: 'Kept', price: 5 })]);
   for (const [what, buf, message] of cases) {
-    const opened = await openWith([product(1, { name: 'Kept', price: 5 })]);
-    const messages = await importFile(opened, buf);
-    assert.equal(messages.length, 2, what);
-    assert.ok(messages[0].startsWith(FAILED), what);
-    if (typeof message === 'string') assert.equal(messages[0], FAILED + message, what);
-    else assert.match(messages[0].slice(FAILED.length), message, what);
-    assert.equal(messages[1], report(0, 0, 0), what);
+    // The file's name says nothing: every one is offered as a workbook.
+    assert.deepEqual(await importFile(opened, buf, 'list.xlsx'), [FAILED + message], what);
+    assert.equal(await opened.page.$('#importPreview.show'), null, `${what}: no preview`);
     assert.deepEqual(await stored(opened.page), [product(1, { name: 'Kept', price: 5 })], what);
     assert.equal(await opened.page.inputValue('#excelInput'), '', `${what}: the input is emptied`);
-    await opened.context.close();
   }
+  // No change report came after any of them.
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(opened.dialogs.seen, []);
+  assert.deepEqual(opened.page.errors, []);
+  await opened.context.close();
 });
 
-test('odd cells: a cover sheet first, cells without r, rich and missing shared strings, dates and booleans', async () => {
+test('odd cells: the first sheet with a header, cells without r, rich and missing shared strings, dates and booleans', async () => {
   const opened = await openWith([product(1, { name: 'Shared', description: 'to be cleared' })]);
   const workbook = '<?xml version="1.0" encoding="UTF-8"?>'
     + '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
@@ -273,7 +257,8 @@ test('odd cells: a cover sheet first, cells without r, rich and missing shared s
   });
   assert.equal((await importFile(opened, buf))[0], summary(3, 1, 0));
   const got = (await stored(opened.page)).map((p) => [p.name, p.description]);
-  assert.deepEqual(got, [['Shared', ''], ['second', ''], ['Rich', ''], ['45292', '1']]);
+  // A cell without r stands right after the cell before it.
+  assert.deepEqual(got, [['Shared', ''], ['first', 'second'], ['Rich', ''], ['45292', 'TRUE']]);
   await opened.context.close();
 });
 
@@ -292,7 +277,8 @@ test('other legal XML forms read the same: prefixes, quotes, references, CDATA, 
     + '</x:sheetData></x:worksheet>';
   const strings = `<x:sst ${main}><x:si><x:t>توضیحات</x:t></x:si><x:si><x:t>Y</x:t></x:si></x:sst>`;
   const buf = await handMadeXlsx(null, { 'xl/worksheets/sheet1.xml': sheet, 'xl/sharedStrings.xml': strings });
-  assert.equal((await importFile(opened, buf))[0], summary(2, 0, 1));
+  // The empty row 2 is no data row.
+  assert.equal((await importFile(opened, buf))[0], summary(2, 0, 0));
   const got = (await stored(opened.page)).map((p) => [p.name, p.price, p.description]);
   assert.deepEqual(got, [['A & B AB <tag>', 2, '<cdata> & x'], ['line1\nline2', undefined, 'Y']]);
   await opened.context.close();
@@ -319,25 +305,26 @@ test('the change report on a first and a second import of one file', async () =>
     [undefined, 100, 'string'], [undefined, undefined, 'string'], [true, undefined, 'string'],
     [true, undefined, 'string'], [undefined, undefined, 'undefined'],
   ]);
-  assert.deepEqual(await importFile(opened, buf), [summary(0, 4, 0), report(0, 0, 0)]);
+  // The same file again: nothing to update.
+  assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)]);
   // The list shows the imported state.
   assert.equal(await opened.page.textContent('#count'), '۵');
   await opened.context.close();
 });
 
-test('a failing write of the change report is reported', async () => {
-  const opened = await openWith([]);
+test('a failing write is reported with its message, and the list stays as the store has it', async () => {
+  const opened = await openWith([product(1, { name: 'A', price: 1 })]);
   await opened.page.evaluate(() => {
-    // Every write from now on is refused: the import's own, then the change
-    // report's, which then has the whole list to write.
+    // Every write from now on is refused.
     IDBDatabase.prototype.transaction = function (names, mode) {
       if (mode === 'readwrite') throw new DOMException('disk full', 'QuotaExceededError');
       throw new Error('unexpected read');
     };
   });
-  const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
-  assert.deepEqual(messages, ['خطا در ورود فایل Excel: disk full', 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
+  const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A', 2], ['B']]));
+  assert.deepEqual(messages, ['خطا در ورود فایل Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
+  assert.deepEqual(await opened.page.evaluate(() => products), [product(1, { name: 'A', price: 1 })]);
   await opened.context.close();
 });
 
@@ -369,7 +356,7 @@ test('our own workbook reads back by its layout: the same list changes nothing',
   const opened = await openWith(OWN_LIST);
   const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
   // Three heading rows and five products: the headings are not rows to skip.
-  assert.deepEqual(await importFile(opened, buf), [summary(0, 5, 0), report(0, 0, 0)]);
+  assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)]);
   assert.deepEqual(await stored(opened.page), OWN_LIST);
   await opened.context.close();
 });
@@ -390,7 +377,8 @@ test('our own workbook edited in a spreadsheet program: prices, categories, link
   ws.addRow([6, '', 'Z-1', 'میخ', 'تازه', NO_CATEGORY, 500, UN]);
   const edited = Buffer.from(await wb.xlsx.writeBuffer());
 
-  assert.deepEqual(await importFile(opened, edited), [summary(1, 5, 0), report(1, 1, 1)]);
+  // Three products edited, two as they were, one added.
+  assert.deepEqual(await importFile(opened, edited), [summary(1, 3, 0), report(1, 1, 1)]);
   const got = byName(await stored(opened.page));
   assert.deepEqual([got['لامپ'].price, got['لامپ'].status, got['لامپ'].previousPrice], [15000, AV, 12.5]);
   assert.equal(got['پیچ & مهره'].category, '');

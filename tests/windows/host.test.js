@@ -5,6 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const { built, freePortRange, WinePrefix, get } = require('./wine');
 
 let wine;
@@ -33,12 +34,46 @@ test('serves the native build\'s page at /app and redirects everything else', { 
   assert.equal(page.headers.get('content-type'), 'text/html; charset=utf-8');
   assert.equal(page.headers.get('cache-control'), 'no-store');
   assert.ok(page.body.equals(fs.readFileSync(built.nativePage)), 'page bytes differ from build/web/index.html');
+  assert.equal(page.headers.get('x-content-type-options'), 'nosniff');
+  assert.equal(page.headers.get('referrer-policy'), 'no-referrer');
 
+  const answers = [page];
   for (const p of ['', 'app/', 'favicon.ico']) {
     const redirect = await get(address + p);
     assert.equal(redirect.status, 302, p);
     assert.equal(redirect.headers.get('location'), '/app', p);
+    answers.push(redirect);
   }
+  for (const a of answers) {
+    assert.equal(a.headers.get('content-security-policy'), "frame-ancestors 'none'");
+    assert.equal(a.headers.get('x-frame-options'), 'DENY');
+  }
+});
+
+// What a raw request gets: status, headers, and whether a body came.
+function rawGet(headers, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, path: '/app', method: body ? 'POST' : 'GET', headers, agent: false },
+      (res) => {
+        let length = 0;
+        res.on('data', (c) => (length += c.length));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, length }));
+      });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+test('refuses other host names and oversized bodies, and serves on', { timeout: 60000 }, async () => {
+  assert.ok(host, 'the first test started the host');
+  const foreign = await rawGet({ Host: 'evil.example' });
+  assert.equal(foreign.status, 421);
+  assert.equal(foreign.length, 0);
+  assert.equal(foreign.headers['x-frame-options'], 'DENY');
+
+  const big = await rawGet({ Host: `127.0.0.1:${port}` }, Buffer.alloc(100 * 1024, 'b'));
+  assert.equal(big.status, 413);
+  assert.equal((await get(`http://127.0.0.1:${port}/app`)).status, 200);
 });
 
 test('a second start finds the first, points at it and exits 0', { timeout: 60000 }, async () => {

@@ -11,6 +11,7 @@ import { downloadBlob } from './download.js';
 import { showThemeColour } from './chrome.js';
 import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
 import { releaseAllPictures } from './list-pictures.js';
+import { errorText } from './error-text.js';
 
 const BACKUP_SOURCE_GUIDE = [
   'Tovrelin - نسخه 1.5.1',
@@ -67,7 +68,7 @@ export async function importBackup(ev) {
       fillCats();
       apply();
     }
-    alert('خطا در بازیابی: ' + e.message);
+    alert('خطا در بازیابی: ' + errorText(e));
   } finally {
     input.value = '';
   }
@@ -90,7 +91,7 @@ export async function clearAllData() {
     apply();
     alert('کلیه اطلاعات برنامه پاک شد.');
   } catch (e) {
-    alert('خطا در پاک کردن اطلاعات: ' + e.message);
+    alert('خطا در پاک کردن اطلاعات: ' + errorText(e));
   }
 }
 
@@ -102,7 +103,7 @@ export function exportSourceBackup() {
     const zip = makeZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE]]));
     downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
   } catch (e) {
-    alert('خطا در تهیه پشتیبان کامل برنامه: ' + e.message);
+    alert('خطا در تهیه پشتیبان کامل برنامه: ' + errorText(e));
   }
 }
 

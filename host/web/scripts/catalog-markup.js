@@ -5,6 +5,7 @@
 import { esc, fmt } from './format.js';
 import { AVAILABLE, groupLabel, linkWrap } from './product.js';
 import { currencyLabelOf, moneyText } from './money.js';
+import { foldQuery } from './text-fold.js';
 
 export const CATALOG_DEFAULT_ACCENT = '#155e75';
 
@@ -201,6 +202,26 @@ html,body,.page,.table{width:287mm!important}
 `;
 }
 
+// The folding rule of text-fold.js, inside the catalogue file: the forms of
+// a typed query (a second one with every ZWNJ taken out, when that differs).
+// Blanks fold to one space but are not trimmed, so a query that ends in a
+// space still matches only where a space follows. Old-style script, as it
+// runs in whatever browser opens the file; the unit tests hold it to foldQuery.
+export const CATALOG_QUERY_FOLD_SCRIPT = String.raw`function catalogQueryForms(query) {
+    function fold(s) {
+      return s.replace(/[\u064A\u0649]/g, '\u06CC').replace(/\u0643/g, '\u06A9').replace(/\u0629/g, '\u0647')
+        .replace(/[\u064B-\u065F\u0670\u0640]/g, '')
+        .replace(/[\u06F0-\u06F9\u0660-\u0669]/g, function (d) { return String(d.charCodeAt(0) & 15); })
+        .replace(/[\u0000-\u0020\u007F-\u00A0\u061C\u1680\u2000-\u200F\u2028-\u202F\u205F\u2060\u2066-\u2069\u3000\uFEFF]+/g, ' ')
+        .toLowerCase();
+    }
+    var s = String(query);
+    if (!/^[\u0000-\u007F\u00A0\u0600-\u0674\u0679-\u06FF\u200B-\u200F]*$/.test(s)) s = s.normalize('NFKC');
+    var spaced = fold(s);
+    var joined = fold(s.replace(/\u200C/g, ''));
+    return joined === spaced ? [spaced] : [spaced, joined];
+  }`;
+
 // Runs inside the opened catalogue file, never in the page: it is written
 // into the document as this source text.
 export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
@@ -211,12 +232,17 @@ export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
   var fst = document.getElementById('fst');
   var catRows = Array.prototype.slice.call(document.querySelectorAll('tr.cat'));
   var itemRows = Array.prototype.slice.call(document.querySelectorAll('tr.item'));
+  ${CATALOG_QUERY_FOLD_SCRIPT}
+  function found(text, forms) {
+    for (var i = 0; i < forms.length; i++) if (text.indexOf(forms[i]) !== -1) return true;
+    return false;
+  }
   function run() {
-    var q = search.value.toLowerCase();
+    var q = catalogQueryForms(search.value);
     var cat = fcat.value;
     var st = fst.value;
     itemRows.forEach(function (r) {
-      var show = (!q || r.getAttribute('data-search').indexOf(q) !== -1)
+      var show = (!q[0] || found(r.getAttribute('data-search'), q))
         && (!cat || r.getAttribute('data-cat') === cat)
         && (!st || r.getAttribute('data-status') === st)
         && !collapsed.has(r.getAttribute('data-cat'));
@@ -249,9 +275,18 @@ export const CATALOG_FILTER_SCRIPT = `function catalogFilterScript() {
   run();
 }`;
 
+// A row's search text: name, SKU, category field and description, each
+// folded and joined by single spaces; on a second line the same with every
+// ZWNJ taken out, when that differs. A folded query holds no line break.
+function catalogSearchText(p) {
+  const forms = [p.name, p.sku, p.category, p.description].map((v) => foldQuery(v));
+  const spaced = forms.map((f) => f[0]).join(' ');
+  const joined = forms.map((f) => f[f.length - 1]).join(' ');
+  return joined === spaced ? spaced : spaced + '\n' + joined;
+}
+
 function catalogItemRow(p, number, label, unit, s, pictureSrc) {
-  const text = (v) => (v == null ? '' : String(v));
-  const search = [p.name, p.sku, p.category, p.description].map(text).join(' ').toLowerCase();
+  const search = catalogSearchText(p);
   const picture = pictureSrc
     ? `<img src="${esc(pictureSrc)}" alt="${esc(p.name)}">`
     : '<span class="noimg">بدون عکس</span>';

@@ -5,6 +5,8 @@ import { esc } from './format.js';
 import { categories, savedCategories, saveCategories, saveAll } from './storage.js';
 import { apply, fillCats } from './list.js';
 import { closeOnBackdrop } from './chrome.js';
+import { foldText } from './text-fold.js';
+import { errorText } from './error-text.js';
 
 // The names behind the rows last drawn, by position. Row buttons carry only
 // their position, so no character of a name can break the markup or a handler.
@@ -12,6 +14,13 @@ let categoryRows = [];
 
 function categoryEl(id) {
   return document.getElementById(id);
+}
+
+// The category other than `except` whose name reads the same as `name` by
+// the folding rule ("لپ تاپ" and "لپ‌تاپ" are one), or undefined.
+function sameCategoryName(name, except) {
+  const folded = foldText(name);
+  return categories().find((c) => c !== except && foldText(c) === folded);
 }
 
 function refreshAfterCategoryChange() {
@@ -49,7 +58,7 @@ function addCategory() {
   const input = categoryEl('newCategoryName');
   const name = input.value.trim();
   if (!name) return;
-  if (categories().includes(name)) {
+  if (sameCategoryName(name) !== undefined) {
     alert('این دسته‌بندی از قبل وجود دارد.');
     return;
   }
@@ -65,7 +74,8 @@ async function renameCategory(index, oldName) {
   const field = categoryEl('catname-' + index);
   const newName = field ? field.value.trim() : '';
   if (!newName || newName === oldName) return;
-  if (categories().includes(newName)) {
+  // A new spelling of the same name is a rename; the name of another is not.
+  if (sameCategoryName(newName, oldName) !== undefined) {
     alert('نام دسته‌بندی تکراری است.');
     return;
   }
@@ -82,7 +92,7 @@ async function renameCategory(index, oldName) {
     moved.forEach((p) => { p.category = oldName; });
     saveCategories(savedBefore);
     refreshAfterCategoryChange();
-    alert('خطا در تغییر نام دسته‌بندی: ' + (e && e.message ? e.message : String(e)));
+    alert('خطا در تغییر نام دسته‌بندی: ' + errorText(e));
     return;
   }
   refreshAfterCategoryChange();
@@ -112,6 +122,11 @@ function onCategoryRowClick(ev) {
 export function wireCategories() {
   categoryEl('categoryList').addEventListener('click', onCategoryRowClick);
   categoryEl('addCategory').addEventListener('click', addCategory);
+  categoryEl('newCategoryName').addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter' || ev.isComposing) return;
+    ev.preventDefault();
+    addCategory();
+  });
   categoryEl('closeCategories').addEventListener('click', closeCategoryModal);
   categoryEl('openCategories').addEventListener('click', openCategoryModal);
   closeOnBackdrop('categoryModal', closeCategoryModal);

@@ -19,10 +19,17 @@ export function showLastChange() {
   if (el) el.textContent = new Date().toLocaleString('fa-IR');
 }
 
-// A click on a window's dark backdrop (not on its card) closes it.
+// A click on a window's dark backdrop (not on its card) closes it. The press
+// must start there too: selecting text in a field and letting go outside the
+// card is no click on the backdrop.
 export function closeOnBackdrop(modalId, close) {
   const modal = document.getElementById(modalId);
+  let pressedOnBackdrop = false;
+  modal.addEventListener('mousedown', (ev) => {
+    pressedOnBackdrop = ev.target === modal;
+  });
   modal.addEventListener('click', (ev) => {
-    if (ev.target === modal) close();
+    if (ev.target === modal && pressedOnBackdrop) close();
+    pressedOnBackdrop = false;
   });
 }

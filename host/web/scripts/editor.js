@@ -11,6 +11,12 @@ import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
+import { foldText } from './text-fold.js';
+import { errorText } from './error-text.js';
+import { recordPriceChange } from './price-history.js';
+import { showPriceHistory } from './price-history-view.js';
+
+const UNSAVED_QUESTION = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
 
 // The five price fields, in the order of PRICE_FIELDS.
 const PRICE_INPUT_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
@@ -22,18 +28,21 @@ function priceInputs() {
 // What belongs to one opening of the editor. A save keeps a reference to the
 // session it was pressed in, so a picture still being reduced lands in the
 // right place even if the editor is closed or reopened meanwhile.
-//   picture  { name, data } once a chosen file has been reduced, else null
+//   picture  { name, data } once a chosen file has been reduced, or both
+//            empty once the picture was removed; else null
 //   pending  the reduction still running for the latest choice, else null
-//   choice   counts choices, so that only the latest one can land
+//   choice   counts choices and removals, so that only the latest one can land
 //   kept     per price field: the stored amount that the field could not show
 //            exactly, and the digits it showed instead
+//   opened   the form as it was opened (formState), to tell whether closing
+//            would lose anything
 let editorSession = newEditorSession();
 // A save waits for a picture and for the database; further presses meanwhile
 // would store the product twice.
 let editorSaving = false;
 
 function newEditorSession() {
-  return { picture: null, pending: null, choice: 0, kept: {} };
+  return { picture: null, pending: null, choice: 0, kept: {}, opened: '' };
 }
 
 // Reformats a price field as it is typed in, keeping the caret after the
@@ -60,11 +69,22 @@ function showEditorPreview(data) {
   if (data) preview.src = data;
   else preview.removeAttribute('src');
   preview.classList.toggle('empty', !data);
+  editorField('eRemovePicture').disabled = !data;
+}
+
+// What a save would store from the form, as one comparable text: trimmed
+// texts, price fields as the amounts they stand for, and the picture choices.
+function formState(session) {
+  const texts = ['eSku', 'eName', 'eDescription', 'eUrl'].map((id) => editorField(id).value.trim());
+  const amounts = priceInputs().map((el, i) => priceFromField(priceDigits(el.value), PRICE_FIELDS[i], session));
+  return JSON.stringify([texts, editorField('eCat').value, editorField('eStatus').value, amounts, session.choice]);
 }
 
 function showEditor() {
   updateCurrencyUI();
+  editorSession.opened = formState(editorSession);
   editorField('productModal').classList.add('show');
+  editorField('eName').focus();
 }
 
 function startEditorSession() {
@@ -81,10 +101,10 @@ export function openProductModal() {
   priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = 'موجود';
   showEditorPreview('');
+  showPriceHistory(null);
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
-  editorField('eName').focus();
 }
 
 // The text a price field shows for a stored rial amount. An amount that is
@@ -116,11 +136,24 @@ export function edit(id) {
   priceInputs().forEach((el, i) => {
     el.value = priceFieldText(PRICE_FIELDS[i], p[PRICE_FIELDS[i]], editorSession);
   });
+  showPriceHistory(p);
   showEditor();
 }
 
 export function closeModal() {
   editorField('productModal').classList.remove('show');
+}
+
+function editorIsOpen() {
+  return editorField('productModal').classList.contains('show');
+}
+
+// Escape, the backdrop and cancel: closes at once when a save would store
+// nothing new, and asks first when typed input would be lost.
+export function closeModalAsking() {
+  if (!editorIsOpen()) return;
+  if (formState(editorSession) !== editorSession.opened && !confirm(UNSAVED_QUESTION)) return;
+  closeModal();
 }
 
 // The rial amount a price field stands for.
@@ -130,8 +163,22 @@ function priceFromField(digits, field, session) {
   return Math.max(0, Math.round(Number(digits || 0) * unitFactor()));
 }
 
-function editorErrorText(e) {
-  return e && e.message ? e.message : String(e);
+// Another product holding the same SKU (by the folding rule), or undefined.
+function otherProductWithSku(sku, id) {
+  const folded = foldText(sku);
+  if (!folded) return undefined;
+  return products.find((p) => p.id !== id && foldText(p.sku) === folded);
+}
+
+// A SKU that another product already has is saved only when the user says
+// so; the SKU is what the Excel import matches products by.
+function duplicateSkuAccepted(sku, id) {
+  const other = otherProductWithSku(sku, id);
+  if (!other) return true;
+  const otherName = other.name == null ? '' : String(other.name);
+  if (confirm('کد SKU «' + sku + '» برای کالای «' + otherName + '» هم ثبت شده است. با همین کد ذخیره شود؟')) return true;
+  editorField('eSku').focus();
+  return false;
 }
 
 // Puts a record back exactly as it was, field order included.
@@ -164,6 +211,7 @@ export async function saveEdit() {
   const id = editId;
   const record = id == null ? null : products.find((x) => x.id === id);
   if (id != null && !record) return;
+  if (!duplicateSkuAccepted(form.sku, id)) return;
 
   editorSaving = true;
   try {
@@ -192,6 +240,7 @@ export async function saveEdit() {
     }
     p.previousPrice = before ? Number(before.price) || 0 : 0;
     p.updatedAt = nowIso();
+    if (before) PRICE_FIELDS.forEach((field) => recordPriceChange(p, field, before[field], p[field], 'editor', p.updatedAt));
     p.isNew = isNew;
     if (isNew) appendProduct(p);
 
@@ -205,7 +254,7 @@ export async function saveEdit() {
         restoreRecord(p, before);
       }
       apply();
-      alert('خطا در ذخیره کالا: ' + editorErrorText(e));
+      alert('خطا در ذخیره کالا: ' + errorText(e));
       return;
     }
     showLastChange();
@@ -229,7 +278,7 @@ export async function removeProduct(id) {
     await deleteOne(p.id);
   } catch (e) {
     putBackProduct(p, at);
-    alert('خطا در حذف کالا: ' + editorErrorText(e));
+    alert('خطا در حذف کالا: ' + errorText(e));
   }
   fillCats();
   apply();
@@ -257,6 +306,28 @@ function onPictureChosen(ev) {
   session.pending = job;
 }
 
+// Removing shows the empty frame; the save stores an empty picture. A file
+// still being reduced is dropped.
+function removePicture() {
+  const session = editorSession;
+  session.choice++;
+  session.picture = { name: '', data: '' };
+  editorField('eImage').value = '';
+  showEditorPreview('');
+}
+
+// Enter in a one-line field saves, as the save button does; Escape closes.
+function onEditorKey(ev) {
+  if (ev.isComposing || !editorIsOpen()) return;
+  if (ev.key === 'Escape') {
+    ev.preventDefault();
+    closeModalAsking();
+  } else if (ev.key === 'Enter' && ev.target.matches && ev.target.matches('#productModal input[type="text"]')) {
+    ev.preventDefault();
+    saveEdit();
+  }
+}
+
 export function wireEditor() {
   for (const el of priceInputs()) {
     el.addEventListener('input', () => reformatPriceField(el));
@@ -265,8 +336,10 @@ export function wireEditor() {
     });
   }
   editorField('eImage').addEventListener('change', onPictureChosen);
+  editorField('eRemovePicture').addEventListener('click', removePicture);
   editorField('eSave').addEventListener('click', saveEdit);
-  editorField('eCancel').addEventListener('click', closeModal);
+  editorField('eCancel').addEventListener('click', closeModalAsking);
   editorField('newProduct').addEventListener('click', openProductModal);
-  closeOnBackdrop('productModal', closeModal);
+  closeOnBackdrop('productModal', closeModalAsking);
+  document.addEventListener('keydown', onEditorKey);
 }

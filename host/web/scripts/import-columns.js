@@ -35,6 +35,12 @@ export const OWN_TITLES = ['ردیف', 'لینک محصول', 'کد یا مدل'
 export const TEMPLATE_TITLES = ['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش', 'قیمت تخفیف‌دار',
   'قیمت خرید', 'قیمت همکاری', 'قیمت مصرف‌کننده', 'وضعیت', 'لینک محصول'];
 
+function layoutError(message, code) {
+  const error = new Error(message);
+  error.code = code;
+  return error;
+}
+
 // Older price lists without a header row: A status text, B status code,
 // C price, D name, E category, F link.
 const HEADERLESS = [[0, 'status'], [2, 'price'], [3, 'name'], [4, 'category'], [5, 'url']];
@@ -177,7 +183,10 @@ export function scoreTitle(title, field) {
 }
 
 // Header cells to fields: the best-scored pairs first, one field per cell
-// and one cell per field; equal scores go to the leftmost cell.
+// and one cell per field; equal scores go to the leftmost cell. An exact
+// title that also names another field yields to one that names only this
+// field: "نام کالا" is the name beside "شرح کالا", which is then the
+// description.
 export function matchTitles(headerRow) {
   const titles = [];
   const pairs = [];
@@ -185,10 +194,13 @@ export function matchTitles(headerRow) {
     const col = Number(key);
     const title = readTitle(headerRow[col]);
     titles[col] = title;
+    const ofCell = [];
     FIELDS.forEach((field, order) => {
       const score = scoreTitle(title, field);
-      if (score > 0) pairs.push({ col, field, score, order });
+      if (score > 0) ofCell.push({ col, field, score, order });
     });
+    if (ofCell.length > 1) for (const p of ofCell) if (p.score >= 1000) p.score -= 1;
+    pairs.push(...ofCell);
   }
   pairs.sort((a, b) => b.score - a.score || a.col - b.col || a.order - b.order);
   const byCol = new Map();
@@ -287,11 +299,12 @@ function headerlessMapping(sheet, sheetIndex) {
 
 // The sheet and mapping to import from: the first sheet (visible ones
 // first) with a header row that has data under it, else the first with the
-// headerless layout. Throws the Persian failure texts.
+// headerless layout. Throws the Persian failure texts (codes noSheet,
+// noData, noLayout).
 export function chooseLayout(workbook) {
   const sheets = workbook.sheets;
-  if (!sheets.length) throw new Error(XLSX_NO_SHEET);
-  if (!sheets.some((s) => s.rows.length >= 2)) throw new Error(XLSX_NO_DATA);
+  if (!sheets.length) throw layoutError(XLSX_NO_SHEET, 'noSheet');
+  if (!sheets.some((s) => s.rows.length >= 2)) throw layoutError(XLSX_NO_DATA, 'noData');
   const order = sheets.map((s, i) => i).sort((a, b) => (sheets[a].hidden ? 1 : 0) - (sheets[b].hidden ? 1 : 0) || a - b);
   let headerWithoutData = false;
   for (const i of order) {
@@ -303,7 +316,7 @@ export function chooseLayout(workbook) {
   for (const i of order) {
     if (sheets[i].rows.length >= 2 && fitsHeaderless(sheets[i].rows)) return headerlessMapping(sheets[i], i);
   }
-  throw new Error(headerWithoutData ? XLSX_NO_DATA : XLSX_NO_LAYOUT);
+  throw headerWithoutData ? layoutError(XLSX_NO_DATA, 'noData') : layoutError(XLSX_NO_LAYOUT, 'noLayout');
 }
 
 // field -> column (-1 when no column feeds it).

@@ -9,8 +9,11 @@ import { readAmount, readStatus, toRial, AVAILABLE, UNAVAILABLE } from './amount
 import { fieldColumns, PRICE_FIELDS } from './import-columns.js';
 import { normalizeLink, sameLink } from './link-text.js';
 import { toPersianDigits, persianNumber } from './persian-digits.js';
+import { NO_CATEGORY } from './product.js';
 
-export const NO_CATEGORY = 'بدون دسته‌بندی';
+// The SKU of the import template's example row: that row is never imported.
+export const EXAMPLE_SKU = 'نمونه';
+const EXAMPLE_KEY = foldText(EXAMPLE_SKU);
 
 const PRICE_NAMES = {
   price: 'قیمت',
@@ -193,8 +196,10 @@ export function planImport({ sheet, mapping, products, index }) {
 
     const nameCell = cols.name >= 0 ? row[cols.name] : undefined;
     const name = cellText(nameCell);
-    if (name === '') {
-      if (isFormulaCell(nameCell)) formulaNote(cols.name, 'این ردیف وارد نمی‌شود');
+    const isExample = cols.sku >= 0 && typeof row[cols.sku] === 'string' && foldText(row[cols.sku]) === EXAMPLE_KEY;
+    if (name === '' || isExample) {
+      if (isExample) say('ردیف نمونه قالب است؛ این ردیف وارد نمی‌شود');
+      else if (isFormulaCell(nameCell)) formulaNote(cols.name, 'این ردیف وارد نمی‌شود');
       else say('نام کالا خالی است؛ این ردیف وارد نمی‌شود');
       counts.skipped++;
       rows.push({ rowNumber, action: 'skip', record: null, before: null, priceChanges: [], problems: rowProblems });

@@ -17,6 +17,7 @@ import { AVAILABLE, groupLabel, linkWrap } from './product.js';
 import { appSettings, displayMoney } from './settings.js';
 import { updateCurrencyUI } from './chrome.js';
 import { listWatchThumb } from './list-pictures.js';
+import { selecting, isSelected } from './selection.js';
 
 const LIST_CHUNK_ROWS = 25;
 const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
@@ -39,11 +40,18 @@ function listPictureCell(p) {
   return linkWrap(p, inner, '');
 }
 
+// With selection on, the row-number cell carries the row's tick box (after
+// the number, whose text node a refresh renumbers in place).
+function listTick(ticked) {
+  return `<input type="checkbox" class="row-tick" aria-label="انتخاب"${ticked ? ' checked' : ''}>`;
+}
+
 function listProductRow(p, number) {
   const id = esc(JSON.stringify(p.id));
   const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
-  return '<tr class="product-row">' +
-    `<td class="num">${number}</td>` +
+  const ticked = selecting && isSelected(p);
+  return `<tr class="product-row${ticked ? ' selected' : ''}">` +
+    `<td class="num">${number}${selecting ? listTick(ticked) : ''}</td>` +
     `<td class="pic">${listPictureCell(p)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
@@ -67,8 +75,12 @@ function listCategoryRow(label, count) {
 const LIST_EMPTY_ROW = '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
 
 // Everything a product row shows: a row is redrawn when any of it changes.
+// The last item is its tick (null with selection off).
+const LIST_TICK_AT = 9;
+
 function listRowContent(p) {
-  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency,
+    selecting ? isSelected(p) : null];
 }
 
 // The rows of the whole list in order, as descriptors: { p, number, shown }
@@ -313,6 +325,29 @@ function listQueueIdleDrawing() {
   else setTimeout(() => listIdleDraw({ timeRemaining: () => LIST_IDLE_SLICE_MS }), 0);
 }
 
+// Ticks or unticks a product's drawn row in place, without drawing it again.
+export function listShowTick(p, on) {
+  const kept = listDrawnRows.get(p);
+  const box = kept && kept.tr.querySelector('input.row-tick');
+  if (!box) return; // not drawn with a box: its next drawing shows the tick
+  box.checked = on;
+  kept.tr.classList.toggle('selected', on);
+  kept.shown[LIST_TICK_AT] = on;
+}
+
+// The heading's box ticks every shown product: ticked when all are,
+// half-ticked when some are.
+export function listShowSelectAll() {
+  const box = document.getElementById('selectShown');
+  if (!box) return;
+  box.hidden = !selecting;
+  if (!selecting) return;
+  let ticked = 0;
+  for (const p of filtered) if (isSelected(p)) ticked++;
+  box.checked = ticked > 0 && ticked === filtered.length;
+  box.indeterminate = ticked > 0 && ticked < filtered.length;
+}
+
 export function render() {
   const { rows, categoryCount } = listWantedRows();
   const table = document.getElementById('rows');
@@ -325,6 +360,7 @@ export function render() {
   document.getElementById('categoryCount').textContent = fmt(categoryCount);
   document.getElementById('available').textContent = fmt(available);
   document.getElementById('unavailable').textContent = fmt(filtered.length - available);
+  listShowSelectAll();
   updateCurrencyUI();
 }
 

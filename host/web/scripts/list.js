@@ -7,6 +7,8 @@ import { AVAILABLE } from './product.js';
 import { categories, saveOne } from './storage.js';
 import { showLastChange } from './chrome.js';
 import { render, sameContent } from './list-rows.js';
+import { foldForSearch, foldQuery, foldedIncludes } from './text-fold.js';
+import { errorText } from './error-text.js';
 import { showOutputScope } from './output-scope.js';
 
 const LIST_DESCRIPTION_SAVE_DELAY = 450;
@@ -33,14 +35,15 @@ const LIST_SORTERS = {
   },
 };
 
-// Lower-cased search text per product, remade only when one of its fields changed.
+// Folded search text per product, remade only when one of its fields changed,
+// so a keystroke folds the query alone.
 const listSearchTexts = new WeakMap(); // product -> { fields, text }
 
 function listSearchText(p) {
   const fields = [p.name, p.sku, p.category, p.description];
   const known = listSearchTexts.get(p);
   if (known && sameContent(known.fields, fields)) return known.text;
-  const text = fields.map((v) => (v == null ? '' : String(v))).join(' ').toLowerCase();
+  const text = foldForSearch(fields.map((v) => (v == null ? '' : String(v))).join(' '));
   listSearchTexts.set(p, { fields, text });
   return text;
 }
@@ -68,11 +71,12 @@ function listSortedProducts(mode) {
 }
 
 export function apply() {
-  const q = document.getElementById('q').value.trim().toLowerCase();
+  const q = foldQuery(document.getElementById('q').value);
+  const anyText = q[0] === '';
   const cat = document.getElementById('cat').value;
   const st = document.getElementById('st').value;
   setFiltered(listSortedProducts(document.getElementById('sortBy').value).filter((p) =>
-    (!q || listSearchText(p).includes(q)) &&
+    (anyText || foldedIncludes(listSearchText(p), q)) &&
     (!cat || p.category === cat) &&
     (!st || p.status === st)));
   render();
@@ -112,7 +116,7 @@ export function queueDescriptionSave(id, el) {
       el.classList.add('saved');
       setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
       showLastChange();
-    }, (e) => alert('خطا در ذخیره توضیحات: ' + (e && e.message)));
+    }, (e) => alert('خطا در ذخیره توضیحات: ' + errorText(e)));
   }, LIST_DESCRIPTION_SAVE_DELAY));
 }
 

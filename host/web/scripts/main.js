@@ -23,7 +23,12 @@ import { wireBackup } from './backup.js';
 import { wirePublish } from './publish.js';
 import { wireOutputScope } from './output-scope.js';
 import { wireExcelImport } from './xlsx-import.js';
+import { wireImportPreview } from './import-preview.js';
 import { wireSettingsWindow } from './settings-window.js';
+import { wireSelection } from './selection-view.js';
+import { wireBulkPrice } from './bulk-price-window.js';
+import { wireGroupActions } from './group-actions.js';
+import { wireImportChanges } from './import-changes-window.js';
 
 function wireAdText() {
   const box = document.getElementById('adText');
@@ -77,7 +82,12 @@ wireBackup();
 wirePublish();
 wireOutputScope();
 wireExcelImport();
+wireImportPreview();
 wireSettingsWindow();
+wireSelection();
+wireBulkPrice();
+wireGroupActions();
+wireImportChanges();
 settings.loadSettings();
 settings.saveSettingsLocal();
 showThemeColour();

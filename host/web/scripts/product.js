@@ -8,6 +8,13 @@ export const NO_CATEGORY = 'بدون دسته‌بندی';
 
 // The record fields of the five prices, in the editor's order.
 export const PRICE_FIELDS = ['price', 'discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice'];
+export const PRICE_LABELS = Object.freeze({
+  price: 'قیمت فروش',
+  discountPrice: 'قیمت تخفیف‌دار',
+  purchasePrice: 'قیمت خرید',
+  wholesalePrice: 'قیمت همکاری',
+  consumerPrice: 'قیمت مصرف‌کننده',
+});
 
 export function productCategory(p) {
   return p.category == null ? '' : String(p.category).trim();

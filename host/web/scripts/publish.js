@@ -6,7 +6,8 @@ import { products, filtered } from './store.js';
 import { appSettings } from './settings.js';
 import { categories } from './storage.js';
 import { catalogHtml } from './catalog-markup.js';
-import { XLSX_NAME, makeWorkbook } from './workbook-write.js';
+import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from './workbook-write.js';
+import { persianNumber } from './persian-digits.js';
 import { packageBackupText } from './backup-file.js';
 import { fmt } from './format.js';
 import { fileSizeText } from './file-size-text.js';
@@ -38,7 +39,12 @@ async function catalogNow(interactive) {
 }
 
 export function exportXlsx() {
-  downloadBlob(makeWorkbook(filtered), XLSX_NAME);
+  const stats = { cut: 0 };
+  downloadBlob(makeWorkbook(filtered, stats), XLSX_NAME);
+  if (stats.cut) {
+    alert('فایل Excel ساخته شد، اما متن ' + persianNumber(stats.cut) + ' خانه بیش از '
+      + persianNumber(XLSX_CELL_LIMIT) + ' نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.');
+  }
 }
 
 function catalogFileName() {

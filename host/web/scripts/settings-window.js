@@ -6,6 +6,8 @@ import { CATALOG_DEFAULT_ACCENT, outputThemeName } from './catalog-markup.js';
 import { showThemeColour, updateCurrencyUI, closeOnBackdrop } from './chrome.js';
 import { compressImage } from './picture-reduce.js';
 import { apply } from './list.js';
+import { acceptDigitsOfEveryScript } from './number-input.js';
+import { errorText } from './error-text.js';
 import { priceModeNote, priceModeShowsPurchase } from './price-mode-text.js';
 
 const SETTINGS_TEXT_FIELDS = [
@@ -113,7 +115,7 @@ function saveSettings() {
     // record stays in effect, as the next start would read it, and the window
     // stays open with the user's values.
     setSettings(previous);
-    alert('خطا در ذخیره تنظیمات: ' + e.message);
+    alert('خطا در ذخیره تنظیمات: ' + errorText(e));
     return;
   }
   showThemeColour();
@@ -138,6 +140,7 @@ async function onLogoChosen(event) {
 }
 
 export function wireSettingsWindow() {
+  acceptDigitsOfEveryScript(settingsField('sListNumber'));
   settingsField('sColor').addEventListener('input', renderThemePreview);
   settingsField('sColor').addEventListener('change', renderThemePreview);
   settingsField('sTheme').addEventListener('change', renderThemePreview);

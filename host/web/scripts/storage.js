@@ -100,6 +100,16 @@ export function saveChanges(records) {
   });
 }
 
+// Deletes the records with these ids in one transaction; like saveChanges,
+// the whole list after a write that failed and was not made good.
+export function saveRemovals(ids) {
+  if (failedWrites !== failuresMadeGood) return saveAll(products);
+  if (!ids.length) return Promise.resolve();
+  return transaction('readwrite', (store) => {
+    for (const id of ids) store.delete(id);
+  });
+}
+
 export function saveOne(p) {
   return transaction('readwrite', (store) => { store.put(p); });
 }

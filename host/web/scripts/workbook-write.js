@@ -5,10 +5,13 @@ import { groupLabel } from './product.js';
 import { makeZip } from './zip.js';
 
 export const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
-const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
-const XLSX_NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
+export const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
+export const XLSX_NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 export const XLSX_NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
-const XLSX_NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
+export const XLSX_NS_PKG_REL = 'http://schemas.openxmlformats.org/package/2006/relationships';
+// Excel's limit for the text of one cell; a longer one makes Excel repair
+// the workbook and LibreOffice cut it without a word.
+export const XLSX_CELL_LIMIT = 32767;
 const XLSX_HYPERLINK_TYPE = XLSX_NS_REL + '/hyperlink';
 const XLSX_SHEET_NAME = 'لیست قیمت';
 const XLSX_VIEW_PRODUCT = 'مشاهده محصول';
@@ -27,7 +30,7 @@ const XLSX_COLUMNS = [
 ];
 export const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
 
-const XLSX_STATIC_PARTS = {
+export const XLSX_STATIC_PARTS = {
   contentTypes: XLSX_XML_HEAD
     + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
     + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -84,9 +87,20 @@ const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'
 // description say, would make the whole workbook unreadable, so they go.
 const XLSX_NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
-function xmlEsc(value) {
+export function xmlEsc(value) {
   if (value == null) return '';
   return String(value).replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
+}
+
+// A text cell's value within Excel's limit, counted in stats.cut when cut
+// (never inside a surrogate pair). Shorter values pass as they are.
+function fitCell(v, stats) {
+  if (v == null || typeof v === 'number' || String(v).length <= XLSX_CELL_LIMIT) return v;
+  const text = String(v).replace(XLSX_NOT_XML, '');
+  if (text.length <= XLSX_CELL_LIMIT) return text;
+  const end = /[\uD800-\uDBFF]/.test(text[XLSX_CELL_LIMIT - 1]) ? XLSX_CELL_LIMIT - 1 : XLSX_CELL_LIMIT;
+  if (stats) stats.cut++;
+  return text.slice(0, end);
 }
 
 // A number in plain decimal digits: no exponent, a fraction only when it has one.
@@ -97,7 +111,7 @@ function xlsxNumber(v) {
   return /e/i.test(s) ? n.toLocaleString('en-US', { useGrouping: false, maximumFractionDigits: 20 }) : s;
 }
 
-function cell(v, ref, num = false, style = 0) {
+export function cell(v, ref, num = false, style = 0) {
   if (num) return '<c r="' + ref + '" s="' + style + '"><v>' + xlsxNumber(v) + '</v></c>';
   return '<c r="' + ref + '" s="' + style + '" t="inlineStr"><is><t>' + xmlEsc(v) + '</t></is></c>';
 }
@@ -113,8 +127,9 @@ export function xlsxOrder(list) {
     collator.compare(xlsxText(a.category), xlsxText(b.category)) || collator.compare(xlsxText(a.name), xlsxText(b.name)));
 }
 
-// The package parts, in archive order, for the given products.
-export function xlsxParts(list) {
+// The package parts, in archive order, for the given products. stats, when
+// given, counts in stats.cut the cells cut at Excel's limit.
+export function xlsxParts(list, stats) {
   const rows = ['<row r="1" ht="28" customHeight="1">'
     + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
   const merges = [];
@@ -127,7 +142,7 @@ export function xlsxParts(list) {
     const label = groupLabel(p);
     if (label !== heading) {
       r++;
-      rows.push('<row r="' + r + '" ht="24" customHeight="1">' + cell(label, 'A' + r, false, 2) + '</row>');
+      rows.push('<row r="' + r + '" ht="24" customHeight="1">' + cell(fitCell(label, stats), 'A' + r, false, 2) + '</row>');
       merges.push('<mergeCell ref="A' + r + ':H' + r + '"/>');
       heading = label;
     }
@@ -137,12 +152,12 @@ export function xlsxParts(list) {
     rows.push('<row r="' + r + '">'
       + cell(number, 'A' + r, true)
       + cell(url !== '' ? XLSX_VIEW_PRODUCT : '', 'B' + r)
-      + cell(p.sku, 'C' + r)
-      + cell(p.name, 'D' + r)
-      + cell(p.description, 'E' + r)
-      + cell(label, 'F' + r)
+      + cell(fitCell(p.sku, stats), 'C' + r)
+      + cell(fitCell(p.name, stats), 'D' + r)
+      + cell(fitCell(p.description, stats), 'E' + r)
+      + cell(fitCell(label, stats), 'F' + r)
       + cell(p.price, 'G' + r, true, 3)
-      + cell(p.status, 'H' + r)
+      + cell(fitCell(p.status, stats), 'H' + r)
       + '</row>');
     if (url !== '') {
       const id = 'rId' + (links.length + 1);
@@ -181,7 +196,7 @@ export function xlsxParts(list) {
   return parts;
 }
 
-// The workbook of the given products, as a Blob.
-export function makeWorkbook(list) {
-  return makeZip(xlsxParts(list));
+// The workbook of the given products, as a Blob; stats as for xlsxParts.
+export function makeWorkbook(list, stats) {
+  return makeZip(xlsxParts(list, stats));
 }

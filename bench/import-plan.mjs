@@ -1,0 +1,171 @@
+#!/usr/bin/env node
+// Import logic in node: reading a 10,000-row workbook, choosing its layout,
+// planning it against 10,000 products (half updates, half new) and planning
+// again after a column is re-mapped; then how long each hostile file takes
+// to be refused. Prints medians; never fails on time.
+//   node bench/import-plan.mjs [runs]
+import zlib from 'node:zlib';
+import ExcelJS from 'exceljs';
+import JSZip from 'jszip';
+import { readSpreadsheet } from '../host/web/scripts/sheet-file.js';
+import { chooseLayout, setColumnField } from '../host/web/scripts/import-columns.js';
+import { planImport, indexProducts } from '../host/web/scripts/import-plan.js';
+
+const N = Number(process.env.N || 10000);
+const RUNS = Number(process.argv[2] || 7);
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const ms = (x) => `${x.toFixed(1)} ms`;
+
+async function timed(fn) {
+  const start = performance.now();
+  const result = await fn();
+  return [performance.now() - start, result];
+}
+
+function makeProducts(n) {
+  const list = [];
+  for (let i = 1; i <= n; i++) {
+    list.push({
+      id: i, imageName: '', imageData: '', sku: 'SKU-' + i, name: 'کالای شماره ' + i,
+      description: 'توضیح کوتاه برای کالای ' + i, category: 'دسته ' + (i % 25), price: 1000 * i, discountPrice: 0,
+      status: i % 3 ? 'موجود' : 'ناموجود', stock: i % 3 ? 1 : 0, url: i % 2 ? 'https://shop.example.ir/p/' + i : '',
+    });
+  }
+  return list;
+}
+
+// The template's layout as ExcelJS writes it (shared strings): every other
+// row updates a product by SKU, the rest are new; prices typed with
+// separators, some in Persian digits.
+async function templateWorkbook(n) {
+  const wb = new ExcelJS.Workbook();
+  const ws = wb.addWorksheet('Sheet1');
+  ws.addRow(['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش', 'قیمت تخفیف‌دار', 'وضعیت', 'لینک محصول']);
+  for (let i = 1; i <= n; i++) {
+    const known = i % 2 === 1;
+    const price = (1100 * i).toLocaleString('en-US');
+    ws.addRow([known ? 'کالای شماره ' + i : 'کالای تازه ' + i, known ? 'SKU-' + i : 'NEW-' + i, 'توضیح تازه ' + i,
+      'دسته ' + (i % 30), i % 5 ? price : (1100 * i).toLocaleString('fa-IR'), '', i % 4 ? 'موجود' : 'ناموجود',
+      'shop.example.ir/n/' + i]);
+  }
+  return new Uint8Array(await wb.xlsx.writeBuffer());
+}
+
+// Deflated zero bytes, `size` of them once inflated.
+function deflatedZeros(size) {
+  return new Promise((resolve) => {
+    const deflate = zlib.createDeflateRaw({ level: 9 });
+    const chunks = [];
+    deflate.on('data', (c) => chunks.push(c));
+    deflate.on('end', () => resolve(Buffer.concat(chunks)));
+    const block = Buffer.alloc(1 << 20);
+    for (let done = 0; done < size; done += block.length) deflate.write(block);
+    deflate.end();
+  });
+}
+
+// A zip of entries [name, data, method (0 stored, 8 deflated), declared size].
+function zipOf(entries) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, data, method, declared] of entries) {
+    const n = Buffer.from(name);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034B50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(method, 8);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(declared, 22);
+    local.writeUInt16LE(n.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014B50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(method, 10);
+    central.writeUInt32LE(data.length, 20);
+    central.writeUInt32LE(declared, 24);
+    central.writeUInt16LE(n.length, 28);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, n, data);
+    centrals.push(central, n);
+    offset += 30 + n.length + data.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054B50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return new Uint8Array(Buffer.concat([...locals, directory, end]));
+}
+
+// A workbook whose sheet inflates to `size` bytes while declaring 1 KB.
+async function bombWorkbook(size) {
+  const text = (t) => Buffer.from(t);
+  const workbook = text('<workbook xmlns:r="r"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>');
+  const rels = text('<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>');
+  return zipOf([
+    ['xl/workbook.xml', workbook, 0, workbook.length],
+    ['xl/_rels/workbook.xml.rels', rels, 0, rels.length],
+    ['xl/worksheets/sheet1.xml', await deflatedZeros(size), 8, 1024],
+  ]);
+}
+
+async function sheetPackage(sheetXml) {
+  const zip = new JSZip();
+  zip.file('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>');
+  zip.file('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>');
+  zip.file('xl/worksheets/sheet1.xml', sheetXml);
+  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
+}
+
+const products = makeProducts(N);
+const bytes = await templateWorkbook(N);
+console.log(`${N} rows, workbook ${(bytes.length / 1024).toFixed(0)} KB, ${RUNS} runs`);
+
+const read = [];
+const layout = [];
+const plan = [];
+const remap = [];
+let last;
+for (let r = 0; r < RUNS; r++) {
+  const [tRead, workbook] = await timed(() => readSpreadsheet(bytes));
+  const [tLayout, mapping] = await timed(() => chooseLayout(workbook));
+  let index;
+  const [tPlan, first] = await timed(() => {
+    index = indexProducts(products);
+    return planImport({ sheet: workbook.sheets[mapping.sheet], mapping, products, index });
+  });
+  const ignored = setColumnField(mapping, 4, null);
+  const [tRemap] = await timed(() => planImport({ sheet: workbook.sheets[mapping.sheet], mapping: ignored, products, index }));
+  read.push(tRead);
+  layout.push(tLayout);
+  plan.push(tPlan);
+  remap.push(tRemap);
+  last = first;
+}
+console.log('counts', JSON.stringify(last.counts));
+console.log('read workbook      ', ms(median(read)));
+console.log('choose layout      ', ms(median(layout)));
+console.log('plan (first)       ', ms(median(plan)), '(folds the list too)');
+console.log('re-map and plan    ', ms(median(remap)));
+console.log('preview in all     ', ms(median(read) + median(layout) + median(plan)));
+
+const hostile = [
+  ['far column (ZZZZZZ)', () => sheetPackage('<worksheet><sheetData><row r="1"><c r="ZZZZZZ1"><v>1</v></c></row></sheetData></worksheet>')],
+  ['20,000 unclosed <c>', () => sheetPackage('<worksheet><sheetData><row r="1">' + '<c r="A1">'.repeat(20000))],
+  ['20,000 unclosed <row>', () => sheetPackage('<worksheet><sheetData>' + '<row><c r="A1" t="inlineStr"><is><t>x'.repeat(20000))],
+  ['50 MB cell', () => sheetPackage('<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>' + 'ب'.repeat(25 * 1024 * 1024) + '</t></is></c></row></sheetData></worksheet>')],
+  ['300 MB zip bomb', () => bombWorkbook(300 * 1024 * 1024)],
+];
+for (const [what, make] of hostile) {
+  const file = await make();
+  const [t, outcome] = await timed(() => readSpreadsheet(file).then((wb) => `read, ${wb.sheets[0].rows.length} rows, ${wb.sheets[0].cuts.length} cut`, (e) => `refused (${e.code})`));
+  console.log(`${what.padEnd(22)} ${(file.length / 1024).toFixed(1).padStart(9)} KB  ${ms(t).padStart(10)}  ${outcome}`);
+}

@@ -1,0 +1,31 @@
+// Notices above the list: a line of text with its buttons, one per kind
+// (a newer notice of a kind replaces the older one). They stay until their
+// own buttons close them or the page is closed.
+
+import { esc } from './format.js';
+
+// kind -> element
+const shownNotices = new Map();
+
+// Shows `text` with buttons [{ label, run }]; a button's run() decides
+// whether the notice goes (hideNotice) or stays.
+export function showNotice(kind, text, buttons = []) {
+  hideNotice(kind);
+  const box = document.createElement('div');
+  box.className = 'notice';
+  box.dataset.kind = kind;
+  box.innerHTML = `<span class="notice-text">${esc(text)}</span>` +
+    buttons.map((b, i) => `<button type="button" class="btn small light" data-index="${i}">${esc(b.label)}</button>`).join('');
+  box.addEventListener('click', (ev) => {
+    const button = ev.target.closest('button[data-index]');
+    if (button) buttons[Number(button.dataset.index)].run();
+  });
+  document.getElementById('notices').appendChild(box);
+  shownNotices.set(kind, box);
+}
+
+export function hideNotice(kind) {
+  const box = shownNotices.get(kind);
+  if (box) box.remove();
+  shownNotices.delete(kind);
+}

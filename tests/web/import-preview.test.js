@@ -1,0 +1,284 @@
+'use strict';
+
+// The import's preview window driven as a person does: what it shows, the
+// column choices, cancelling; files told apart by content; hostile files
+// refused; and writes that fail under a full storage quota.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const ExcelJS = require('exceljs');
+const { usePage, newTestContext } = require('./harness');
+const { seed, stored, watchDialogs, downloadFrom, excelJsXlsx } = require('./sheets-helpers');
+const { sheetPackage, zipBomb } = require('./hostile-files');
+const {
+  FAILED, summary, report, AV, UN, product, choose, confirmImport, importFile, previewShown, setColumn,
+} = require('./import-helpers');
+
+const env = usePage();
+const openWith = (records) => require('./import-helpers').openWith(env, records);
+const fixture = (name) => fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'import', name));
+const QUOTA_FULL = 'فضای ذخیره‌سازی مرورگر پر است.';
+
+const SHOP = [
+  product(1, { sku: 'P-1', name: 'هدفون', price: 1000000, category: 'صوتی' }),
+  product(2, { sku: 'P-2', name: 'شارژر', price: 450000, category: 'برق' }),
+  product(3, { sku: 'P-3', name: 'کابل', price: 90000, status: UN, stock: 0, category: 'برق' }),
+];
+
+// Another shop's layout: a row number, code, name, price in toman, stock.
+function shopRows() {
+  const rows = [['ردیف', 'کد محصول', 'نام محصول', 'قیمت (تومان)', 'موجودی']];
+  rows.push([1, 'P-1', 'هدفون', '120,000', 3]); // price 1,000,000 -> 1,200,000 rial
+  rows.push([2, 'P-2', 'شارژر', '۴۵٬۰۰۰', 0]); // same price, now out of stock
+  rows.push([3, 'P-3', 'کابل', '۱۲۵ هزار', 5]); // price unreadable, back in stock
+  rows.push([4, '', '', '10,000', 1]); // no name
+  for (let i = 5; i <= 25; i++) rows.push([i, 'N-' + i, 'کالای ' + i, String(i * 1000), 2]);
+  return rows;
+}
+
+test('the preview: columns, counts, problems by row, the first 20 rows with old and new prices; انصراف writes nothing', async () => {
+  const opened = await openWith(SHOP);
+  const { page } = opened;
+  const file = await excelJsXlsx(shopRows());
+  assert.equal(await choose(opened, file, 'فهرست.xlsx'), null);
+  assert.equal(await page.locator('#importPreview h2').textContent(), 'پیش‌نمایش ورود از Excel');
+  let shown = await previewShown(page);
+  assert.deepEqual(shown.columns, [
+    ['ستون A «ردیف»', 'نادیده گرفتن'], ['ستون B «کد محصول»', 'کد کالا'], ['ستون C «نام محصول»', 'نام کالا'],
+    ['ستون D «قیمت (تومان)»', 'قیمت فروش'], ['ستون E «موجودی»', 'موجودی (تعداد)'],
+  ]);
+  assert.equal(await page.inputValue('select.import-unit[aria-label="واحد ستون D"]'), 'toman');
+  assert.deepEqual(shown.counts, ['کالای جدید ۲۱', 'به‌روزرسانی ۳', 'بدون تغییر ۰', 'رد‌شده ۱']);
+  assert.deepEqual(shown.problems, [
+    'ردیف ۴: قیمت «۱۲۵ هزار» خوانده نشد؛ قیمت قبلی می‌ماند',
+    'ردیف ۵: نام کالا خالی است؛ این ردیف وارد نمی‌شود',
+  ]);
+  assert.deepEqual(shown.head, ['ردیف', 'کار', 'کد کالا', 'نام کالا', 'دسته‌بندی', 'قیمت فروش', 'وضعیت']);
+  assert.equal(shown.rows.length, 20);
+  assert.deepEqual(shown.rows.slice(0, 5), [
+    ['۲', 'به‌روزرسانی', 'P-1', 'هدفون', 'صوتی', '۱٬۰۰۰٬۰۰۰ ← ۱٬۲۰۰٬۰۰۰', AV],
+    ['۳', 'به‌روزرسانی', 'P-2', 'شارژر', 'برق', '۴۵۰٬۰۰۰', UN],
+    ['۴', 'به‌روزرسانی', 'P-3', 'کابل', 'برق', '۹۰٬۰۰۰', AV],
+    ['۵', 'وارد نمی‌شود', '', '', '', '', ''],
+    ['۶', 'جدید', 'N-5', 'کالای 5', 'بدون دسته‌بندی', '۵۰٬۰۰۰', AV],
+  ]);
+
+  // The price column ignored: the counts and rows follow at once.
+  await setColumn(page, 'D', 'نادیده گرفتن');
+  shown = await previewShown(page);
+  assert.deepEqual(shown.counts, ['کالای جدید ۲۱', 'به‌روزرسانی ۲', 'بدون تغییر ۱', 'رد‌شده ۱']);
+  assert.deepEqual(shown.problems, ['ردیف ۵: نام کالا خالی است؛ این ردیف وارد نمی‌شود']);
+  assert.deepEqual(shown.head, ['ردیف', 'کار', 'کد کالا', 'نام کالا', 'دسته‌بندی', 'وضعیت']);
+  // Taken as the discount price, in rial; the code column feeds the name.
+  await setColumn(page, 'D', 'قیمت تخفیف‌دار');
+  await page.selectOption('select.import-unit[aria-label="واحد ستون D"]', 'rial');
+  await setColumn(page, 'B', 'نام کالا');
+  shown = await previewShown(page);
+  assert.deepEqual(shown.columns.map(([, field]) => field), ['نادیده گرفتن', 'نام کالا', 'نادیده گرفتن', 'قیمت تخفیف‌دار', 'موجودی (تعداد)']);
+  assert.deepEqual(shown.rows[0], ['۲', 'جدید', '', 'P-1', 'بدون دسته‌بندی', '۱۲۰٬۰۰۰', AV]);
+
+  await page.getByRole('button', { name: 'انصراف', exact: true }).click();
+  assert.equal(await page.$('#importPreview.show'), null);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(opened.dialogs.seen, [], 'no summary, no report');
+  assert.deepEqual(await stored(page), SHOP);
+  assert.equal(await page.textContent('#count'), '۳');
+
+  // Chosen again, the file starts from the recognised columns; now it is imported.
+  assert.equal(await choose(opened, file, 'فهرست.xlsx'), null);
+  assert.deepEqual((await previewShown(page)).counts, ['کالای جدید ۲۱', 'به‌روزرسانی ۳', 'بدون تغییر ۰', 'رد‌شده ۱']);
+  assert.deepEqual(await confirmImport(opened), [summary(21, 3, 1), report(21, 1, 2)]);
+  assert.equal(await page.$('#importPreview.show'), null);
+  const got = await stored(page);
+  assert.deepEqual(got.slice(0, 3).map((p) => [p.price, p.status, p.previousPrice]),
+    [[1200000, AV, 1000000], [450000, UN, undefined], [90000, AV, undefined]]);
+  assert.deepEqual([got.length, got[3].name, got[3].price], [24, 'کالای 5', 50000]);
+  assert.equal(await page.textContent('#count'), '۲۴');
+  assert.deepEqual(page.errors, []);
+  await opened.context.close();
+});
+
+test('the file decides, not its name: ods, csv in three encodings and separators, whatever they are called', async () => {
+  const opened = await openWith([]);
+  const files = [
+    ['lo-products.ods', 'products.xlsx'],
+    ['lo-products-semicolon.csv', 'products.xlsx'],
+    ['lo-products-utf16-tab.csv', 'products.ods'],
+    ['template-filled.csv', 'template.xls'],
+  ];
+  for (const [fixtureName, name] of files) {
+    assert.equal(await choose(opened, fixture(fixtureName), name), null, fixtureName);
+    assert.match((await previewShown(opened.page)).counts[0], /^کالای جدید [۱-۹]/, fixtureName);
+    await opened.page.getByRole('button', { name: 'انصراف', exact: true }).click();
+  }
+  assert.deepEqual(await stored(opened.page), []);
+  // The three lists of one shop read alike; only the ods has links.
+  assert.deepEqual(await importFile(opened, fixture('lo-products-utf16-tab.csv'), 'a.txt'), [summary(3, 0, 0), report(3, 0, 0)]);
+  assert.deepEqual(await importFile(opened, fixture('lo-products-semicolon.csv'), 'b.xlsx'), [summary(0, 0, 0), report(0, 0, 0)]);
+  assert.deepEqual(await importFile(opened, fixture('lo-products.ods'), 'c.csv'), [summary(0, 2, 0), report(0, 0, 0)]);
+  assert.deepEqual((await stored(opened.page)).map((p) => p.url),
+    ['https://shop.example.ir/p/flash', 'https://www.shop.example.ir/p/ram', undefined]);
+  await opened.context.close();
+});
+
+test('the xlsx template: right to left, a frozen header, a grey example row that the import skips', async () => {
+  const opened = await openWith([]);
+  const { page } = opened;
+  const { name, buf } = await downloadFrom(page, 'قالب ورود Excel (xlsx)');
+  assert.equal(name, 'قالب-ورود-کالا.xlsx');
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.load(buf);
+  const ws = wb.worksheets[0];
+  const view = ws.views[0];
+  assert.deepEqual([view.rightToLeft, view.state, view.ySplit, view.topLeftCell], [true, 'frozen', 1, 'A2']);
+  assert.deepEqual(ws.getRow(1).values.slice(1), ['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش',
+    'قیمت تخفیف‌دار', 'قیمت خرید', 'قیمت همکاری', 'قیمت مصرف‌کننده', 'وضعیت', 'لینک محصول']);
+  assert.equal(ws.getCell('B2').value, 'نمونه');
+  for (let c = 1; c <= 11; c++) assert.equal(ws.getRow(2).getCell(c).font.color.argb, 'FF808080', `example cell ${c} is grey`);
+  assert.equal(ws.rowCount, 2);
+
+  // Imported as downloaded: the example row is said and skipped.
+  assert.equal(await choose(opened, buf, name), null);
+  assert.deepEqual((await previewShown(page)).problems, ['ردیف ۲: ردیف نمونه قالب است؛ این ردیف وارد نمی‌شود']);
+  assert.deepEqual(await confirmImport(opened), [summary(0, 0, 1), report(0, 0, 0)]);
+  // Filled in below the example, in a spreadsheet program: the rows import.
+  ws.addRow(['آچار', 'A-1', '', 'ابزار', 250000, '', '', '', '', 'ندارد', 'www.shop.example.ir/a']);
+  const filled = Buffer.from(await wb.xlsx.writeBuffer());
+  assert.deepEqual(await importFile(opened, filled, name), [summary(1, 0, 1), report(1, 0, 0)]);
+  const [p] = await stored(page);
+  assert.deepEqual([p.name, p.sku, p.category, p.price, p.status, p.url], ['آچار', 'A-1', 'ابزار', 250000, UN, 'https://www.shop.example.ir/a']);
+  await opened.context.close();
+});
+
+test('hostile files: refused with a Persian sentence, the store untouched', async () => {
+  const opened = await openWith(SHOP);
+  const saveAsXlsx = 'آن را در Excel یا LibreOffice با قالب xlsx ذخیره کنید و دوباره وارد کنید.';
+  const cases = [
+    ['a cell at column ZZZZZZ', await sheetPackage('<worksheet><sheetData><row r="1"><c r="ZZZZZZ1"><v>1</v></c></row></sheetData></worksheet>'),
+      'در این فایل خانه‌ای بیرون از آخرین ستون Excel (XFD) هست و فایل خوانده نشد. ' + saveAsXlsx],
+    ['20,000 unclosed <c>', await sheetPackage('<worksheet><sheetData><row r="1">' + '<c r="A1">'.repeat(20000)),
+      'فایل اکسل داده قابل ورود ندارد.'],
+    ['20,000 unclosed <row>', await sheetPackage('<worksheet><sheetData>' + '<row><c r="A1" t="inlineStr"><is><t>x'.repeat(20000)),
+      'ساختار ستون‌ها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار قالب ورودی سازگار باشد.'],
+    ['a part inflating past 200 MB', await zipBomb(220 * 1024 * 1024),
+      'این فایل پس از باز شدن بیش از ۲۰۰ مگابایت است و خوانده نشد. فهرست کالا را در چند فایل کوچک‌تر وارد کنید.'],
+  ];
+  for (const [what, buf, message] of cases) {
+    // How soon each is refused is a benchmark's figure (bench/xlsx.js); here only the outcome counts.
+    assert.deepEqual(await importFile(opened, buf, 'x.xlsx', 180000), [FAILED + message], what);
+    assert.deepEqual(await stored(opened.page), SHOP, what);
+  }
+  assert.equal(await opened.page.textContent('#count'), '۳');
+  assert.deepEqual(opened.page.errors, []);
+  await opened.context.close();
+});
+
+test('a cell longer than 32,767 characters is cut there, and the preview says so', async () => {
+  const opened = await openWith([]);
+  const long = 'ب'.repeat(50000);
+  const buf = await sheetPackage('<worksheet><sheetData>'
+    + '<row r="1"><c r="A1" t="inlineStr"><is><t>نام کالا</t></is></c><c r="B1" t="inlineStr"><is><t>توضیحات</t></is></c></row>'
+    + `<row r="2"><c r="A2" t="inlineStr"><is><t>بلند</t></is></c><c r="B2" t="inlineStr"><is><t>${long}</t></is></c></row>`
+    + '</sheetData></worksheet>');
+  assert.equal(await choose(opened, buf, 'x.xlsx'), null);
+  assert.deepEqual((await previewShown(opened.page)).problems,
+    ['ردیف ۲: متن ستون «توضیحات» بلندتر از ۳۲٬۷۶۷ نویسه بود و کوتاه شد']);
+  assert.deepEqual(await confirmImport(opened), [summary(1, 0, 0), report(1, 0, 0)]);
+  const [p] = await stored(opened.page);
+  assert.equal(p.description, long.slice(0, 32767));
+  await opened.context.close();
+});
+
+// A page whose origin has 2 MB of storage, all but a few bytes taken by a
+// database of random bytes, as on a full disk. The quota is set before the
+// page first opens its storage (later it would not count). freeStorage()
+// deletes the filler.
+async function openWithFullStorage(records) {
+  const context = await newTestContext(env.browser, { acceptDownloads: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 2 * 1024 * 1024 });
+  await page.goto(env.appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  const opened = { context, page, dialogs: watchDialogs(page) };
+  await seed(page, records);
+  await page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open('filler', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('f');
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    const put = (key, value) => new Promise((resolve) => {
+      const tx = db.transaction('f', 'readwrite');
+      tx.objectStore('f').put(value, key);
+      tx.oncomplete = () => resolve(true);
+      tx.onabort = () => resolve(false);
+    });
+    let key = 0;
+    // Random bytes: the store compresses anything else.
+    for (const size of [262144, 16384, 1024, 64]) {
+      for (;;) {
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+        if (!(await put(key++, bytes))) break;
+      }
+    }
+    db.close();
+  });
+  opened.freeStorage = () => page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.deleteDatabase('filler');
+    req.onsuccess = resolve;
+    req.onerror = () => reject(req.error);
+  }));
+  return opened;
+}
+
+test('an import under a full storage quota: memory put back as stored, a Persian sentence, no change report', async () => {
+  const two = [product(1, { sku: 'K-1', name: 'یک', price: 10 }), product(2, { sku: 'K-2', name: 'دو', price: 20 })];
+  const opened = await openWithFullStorage(two);
+  const rows = [['کد کالا', 'نام کالا', 'توضیحات', 'قیمت']];
+  rows.push(['K-1', 'یک', 'تغییر', 15]);
+  for (let i = 1; i < 1500; i++) rows.push(['N-' + i, 'کالای ' + i, 'توضیح '.repeat(40) + i, i * 100]);
+  const file = await excelJsXlsx(rows);
+
+  assert.equal(await choose(opened, file, 'big.xlsx'), null);
+  assert.deepEqual((await previewShown(opened.page)).counts, ['کالای جدید ۱۴۹۹', 'به‌روزرسانی ۱', 'بدون تغییر ۰', 'رد‌شده ۰']);
+  assert.deepEqual(await confirmImport(opened), [FAILED + QUOTA_FULL]);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(opened.dialogs.seen, [], 'no change report after a failed write');
+  const inMemory = await opened.page.evaluate(() => JSON.parse(JSON.stringify(products)));
+  assert.deepEqual(inMemory, two);
+  assert.deepEqual(await stored(opened.page), two);
+  assert.equal(await opened.page.textContent('#count'), '۲');
+
+  // With room made, the same file goes in whole.
+  await opened.freeStorage();
+  assert.deepEqual(await importFile(opened, file, 'big.xlsx'), [summary(1499, 1, 0), report(1499, 1, 0)]);
+  assert.equal((await stored(opened.page)).length, 1501);
+  assert.equal(await opened.page.textContent('#count'), '۱٬۵۰۱');
+  await opened.context.close();
+});
+
+test('every other write under a full quota says so in Persian', async () => {
+  const opened = await openWithFullStorage(SHOP);
+  const { page } = opened;
+  // The product editor.
+  await page.getByRole('button', { name: '+ محصول جدید' }).click();
+  await page.fill('#eName', 'تازه');
+  await page.locator('#productModal').getByRole('button', { name: 'ذخیره', exact: true }).click();
+  assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره کالا/), ['خطا در ذخیره کالا: ' + QUOTA_FULL]);
+  await page.click('#eCancel');
+  // A description typed in the list.
+  await page.locator('#rows textarea[data-id="2"]').fill('کوتاه');
+  assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);
+  // A backup restored.
+  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([product(9, { name: 'x' })])) });
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', 'خطا در بازیابی: ' + QUOTA_FULL]);
+  assert.deepEqual(await stored(page), SHOP);
+  await opened.context.close();
+});
