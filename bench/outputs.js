@@ -108,13 +108,13 @@ async function stopWatch(page) {
   });
 }
 
-async function timed(page, buttonName) {
+async function timed(page, buttonId) {
   await startWatch(page);
   const cpu0 = await cpuSeconds(page.cdp);
   const t0 = Date.now();
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 600000 }),
-    page.getByRole('button', { name: buttonName, exact: true }).click(),
+    page.click(buttonId, { timeout: 600000 }),
   ]);
   const ms = Date.now() - t0;
   const cpu = (await cpuSeconds(page.cdp)) - cpu0;
@@ -128,8 +128,8 @@ async function timedPrint(page) {
   const cpu0 = await cpuSeconds(page.cdp);
   const t0 = Date.now();
   const [popup] = await Promise.all([
-    page.waitForEvent('popup'),
-    page.getByRole('button', { name: 'چاپ / PDF', exact: true }).click(),
+    page.waitForEvent('popup', { timeout: 600000 }),
+    page.click('#printCatalog', { timeout: 600000 }),
   ]);
   await popup.waitForSelector('.table tbody tr.item', { timeout: 600000 });
   const ms = Date.now() - t0;
@@ -158,27 +158,26 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
     const report = (label, r) => console.log(`${label.padEnd(40)} ${String(r.ms).padStart(6)} ms (main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms)`
       + `${r.bytes ? `  ${mb(r.bytes).padStart(8)}` : ''}  longest stall ${r.maxGap.toFixed(0)} ms`);
-    for (const [label, run] of [
-      ['catalogue file, pictures not yet scaled', () => timed(page, 'کاتالوگ HTML')],
-      ['catalogue file, pictures kept', () => timed(page, 'کاتالوگ HTML')],
-      ['print window, pictures kept', () => timedPrint(page)],
-    ]) {
+    const ready = async () => {
       await page.reload();
-      await page.waitForFunction(() => window.__tovrelinReady === true);
-      if (label.includes('kept')) await timed(page, 'کاتالوگ HTML'); // the pictures scaled once
-      report(label, await run());
-    }
-
-    for (const cold of [true, false]) {
-      await page.reload();
-      await page.waitForFunction(() => window.__tovrelinReady === true);
-      if (!cold) await timed(page, 'کاتالوگ HTML');
-      const r = await timed(page, 'ساخت بسته خروجی');
-      report(`export package, pictures ${cold ? 'not yet scaled' : 'kept'}`, r);
+      await page.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+    };
+    const packageReport = (label, r) => {
+      report(label, r);
       const percents = r.texts.filter((t) => t.startsWith('ساخت بسته خروجی'));
-      console.log(`  progress lines: ${r.texts.length} (${r.texts.filter((t) => t.startsWith('آماده‌سازی')).length} while scaling pictures, ${percents.length} percents while compressing: ${percents.slice(0, 3).join(' | ')} ... ${percents.slice(-2).join(' | ')})`);
+      console.log(`  progress lines: ${r.texts.length} (${r.texts.filter((t) => t.startsWith('آماده‌سازی')).length} while scaling pictures, `
+        + `${percents.length} percents while compressing: ${percents.slice(0, 3).join(' | ')} ... ${percents.slice(-2).join(' | ')})`);
       console.log(`  final line: ${r.texts[r.texts.length - 1]}`);
-    }
+    };
+    // One page: the pictures scaled by the first catalogue are kept for the rest.
+    await ready();
+    report('catalogue file, pictures not yet scaled', await timed(page, '#exportCatalog'));
+    report('catalogue file, pictures kept', await timed(page, '#exportCatalog'));
+    report('print window, pictures kept', await timedPrint(page));
+    packageReport('export package, pictures kept', await timed(page, '#exportPackage'));
+    // A fresh page: the package scales the pictures itself.
+    await ready();
+    packageReport('export package, pictures not yet scaled', await timed(page, '#exportPackage'));
     await context.close();
   } finally {
     await browser.close();
