@@ -17,7 +17,7 @@ const LOGIC = new Set([
   'sheet-bounds.js', 'sheet-grid.js', 'sheet-xlsx.js', 'sheet-ods.js', 'sheet-csv.js', 'sheet-file.js', 'import-columns.js',
   'import-plan.js', 'template-workbook.js', 'error-text.js',
   'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
-  'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js',
+  'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js', 'package-backup-pieces.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'product-picture.js']);

@@ -13,6 +13,7 @@ const env = usePage();
 const THEMES = ['classic', 'modern', 'compact'];
 const PRICE_MODES = ['sale-discount', 'sale', 'wholesale', 'consumer', 'all'];
 const WIDTHS = [320, 390, 800, 1366];
+const PHONE_TO_DESKTOP = [320, 390, 600, 800, 1366];
 
 // Fifteen digits; in toman it gains a fraction digit (99,999,999,999,999.5).
 const LONGEST = 999999999999995;
@@ -107,7 +108,7 @@ test('the catalogue file shows every amount, label and status whole at every wid
     await seed(page, { settings: settingsRecord(settings) });
     const doc = await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file);
     assert.equal(await doc.locator('.prices .price-num').count() > 0, true);
-    for (const width of WIDTHS) {
+    for (const width of PHONE_TO_DESKTOP) {
       await doc.setViewportSize({ width, height: 800 });
       report(failures, `${settings.theme}/${settings.priceMode}/${settings.currency} at ${width} px`,
         await doc.evaluate(problems, { parts: CATALOGUE_PARTS, minFont: 10 }));

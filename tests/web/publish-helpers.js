@@ -5,6 +5,7 @@
 
 const { seedStorage, reloadReady, storedProducts } = require('./list-helpers');
 
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -126,7 +127,29 @@ function readCatalogue(page) {
   });
 }
 
+// The zip's central directory, read by hand: entry names in order, their
+// compression method and general-purpose flags.
+function zipEntries(bytes) {
+  const eocd = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = bytes.readUInt16LE(eocd + 10);
+  let at = bytes.readUInt32LE(eocd + 16);
+  const entries = [];
+  for (let i = 0; i < count; i++) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50);
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const extra = bytes.readUInt16LE(at + 30);
+    const comment = bytes.readUInt16LE(at + 32);
+    entries.push({
+      name: bytes.subarray(at + 46, at + 46 + nameLength).toString('utf8'),
+      method: bytes.readUInt16LE(at + 10),
+      utf8Flag: (bytes.readUInt16LE(at + 8) & 0x800) !== 0,
+    });
+    at += 46 + nameLength + extra + comment;
+  }
+  return entries;
+}
+
 module.exports = {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, ZED, CABLE, BULB, LAMP, SHOP,
-  settingsRecord, seed, storedProducts, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue,
+  settingsRecord, seed, storedProducts, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue, zipEntries,
 };

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
 const {
-  NO_CATEGORY, LAMP, SHOP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue,
+  NO_CATEGORY, LAMP, SHOP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
 } = require('./publish-helpers');
 
 const env = usePage();
@@ -23,28 +23,6 @@ async function openPrintWindow(page) {
   const [popup] = await Promise.all([page.waitForEvent('popup'), toolbarButton(page, PRINT).click()]);
   await popup.waitForLoadState();
   return popup;
-}
-
-// The zip's central directory, read by hand: entry names in order, their
-// compression method and general-purpose flags.
-function zipEntries(bytes) {
-  const eocd = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
-  const count = bytes.readUInt16LE(eocd + 10);
-  let at = bytes.readUInt32LE(eocd + 16);
-  const entries = [];
-  for (let i = 0; i < count; i++) {
-    assert.equal(bytes.readUInt32LE(at), 0x02014b50);
-    const nameLength = bytes.readUInt16LE(at + 28);
-    const extra = bytes.readUInt16LE(at + 30);
-    const comment = bytes.readUInt16LE(at + 32);
-    entries.push({
-      name: bytes.subarray(at + 46, at + 46 + nameLength).toString('utf8'),
-      method: bytes.readUInt16LE(at + 10),
-      utf8Flag: (bytes.readUInt16LE(at + 8) & 0x800) !== 0,
-    });
-    at += 46 + nameLength + extra + comment;
-  }
-  return entries;
 }
 
 test('the catalogue file is named after the list number as stored', async () => {

@@ -110,16 +110,17 @@ tr.cat{break-after:avoid;page-break-after:avoid}
 
 // A phone's width: each product becomes a card (the table's columns cannot
 // hold a fifteen-digit amount there). After the theme rules, so that it wins
-// over them; print keeps the table.
+// over them; print keeps the table. No display rule is important: the bar's
+// filter hides rows through their own style.
 function catalogNarrowCss() {
   return `@media screen and (max-width:700px){
 .bar input{flex-basis:100%}
 .bar select{flex:1 1 0;min-width:0}
 .page{width:100%!important;margin:0!important;padding:8px!important;border-radius:0!important;box-shadow:none!important}
-.table,.table tbody,.table tr,.table tr>td:nth-child(n){display:block!important;width:auto!important}
-.table colgroup,.table thead{display:none!important}
+.table,.table tbody,.table tr,.table tr>td:nth-child(n){display:block;width:auto!important}
+.table colgroup,.table thead{display:none}
 .table tr.cat td{border-radius:8px!important;margin-top:10px!important}
-.table tr.item{position:relative;display:grid!important;grid-template-columns:auto minmax(0,1fr);grid-template-areas:"pic name" "pic desc" "prices prices" "status status";column-gap:10px;margin:8px 0;padding:10px;background:#fff;border:1px solid #cbd5da;border-radius:10px;box-shadow:0 2px 6px #0b223314}
+.table tr.item{position:relative;display:grid;grid-template-columns:auto minmax(0,1fr);grid-template-areas:"pic name" "pic desc" "prices prices" "status status";column-gap:10px;margin:8px 0;padding:10px;background:#fff;border:1px solid #cbd5da;border-radius:10px;box-shadow:0 2px 6px #0b223314}
 .table tr.item>td:nth-child(n){border:0!important;border-radius:0!important;padding:2px 0!important;background:none!important;text-align:right!important;font-size:13px!important}
 .table tr.item>td:first-child{position:absolute;top:6px;left:8px;color:#667;font-size:11px!important}
 .table tr.item>td.name{grid-area:name;font-size:15px!important;padding-left:28px!important}
@@ -130,7 +131,7 @@ function catalogNarrowCss() {
 .table tr.item>td.prices{grid-area:prices;font-size:15px!important;line-height:1.9!important;margin-top:6px;border-top:1px dashed #cbd5da!important;padding-top:6px!important}
 .table tr.item>td.prices b{font-size:12px!important}
 .table tr.item>td.status-cell{grid-area:status}
-.table tr.item>td:empty{display:none!important}
+.table tr.item>td:empty{display:none}
 .badge{font-size:12px!important}
 }
 `;

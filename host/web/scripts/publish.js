@@ -8,9 +8,10 @@ import { categories } from './storage.js';
 import { catalogHtml } from './catalog-markup.js';
 import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from './workbook-write.js';
 import { persianNumber } from './persian-digits.js';
-import { packageBackupText } from './backup-file.js';
+import { packageBackupPieces } from './package-backup-pieces.js';
 import { fmt } from './format.js';
 import { fileSizeText } from './file-size-text.js';
+import { pictureCharacters, packageEntryCompression } from './package-compression.js';
 import { downloadBlob } from './download.js';
 import { outProducts } from './output-scope.js';
 import { outputPictures } from './catalog-pictures.js';
@@ -23,10 +24,16 @@ function adText() {
   return adBox ? adBox.value : '';
 }
 
+// The products as they are now: later edits (made while pictures are being
+// prepared, say) do not reach an output already under way.
+function productsNow(list) {
+  return list.map((p) => ({ ...p }));
+}
+
 // Products, settings and ad text are taken at the call; the pictures scaled
 // for the output (at once when they were made before) complete it.
 async function catalogNow(interactive) {
-  const taken = { products: outProducts(), settings: appSettings, adText: adText(), interactive };
+  const taken = { products: productsNow(outProducts()), settings: appSettings, adText: adText(), interactive };
   const percent = (done, total) => Math.floor((done / total) * 100);
   let shown = -1;
   taken.pictures = await outputPictures(taken.products, (done, total) => {
@@ -92,6 +99,66 @@ function showPackageProgress() {
   if (packagesInProgress.size) showOutputStatus(`ساخت بسته خروجی: ${fmt(Math.min(...packagesInProgress.values()))}٪`);
 }
 
+// A moment for the page between long steps: it answers meanwhile.
+function breathe() {
+  return new Promise((resolve) => setTimeout(resolve));
+}
+
+const PACKAGE_PIECE_BYTES = 4 << 20;
+
+// A package entry from its text in pieces: kept as blobs of a few megabytes,
+// made with a breath between them, never one text of the whole; and the
+// compression its content calls for.
+async function packageEntry(pieces) {
+  const blobs = [];
+  let batch = [];
+  let batchSize = 0;
+  let pictures = 0;
+  let total = 0;
+  for (const piece of pieces) {
+    batch.push(piece);
+    batchSize += piece.length;
+    pictures += pictureCharacters(piece);
+    total += piece.length;
+    if (batchSize >= PACKAGE_PIECE_BYTES) {
+      blobs.push(new Blob(batch));
+      batch = [];
+      batchSize = 0;
+      await breathe();
+    }
+  }
+  blobs.push(new Blob(batch));
+  return { data: new Blob(blobs), compression: packageEntryCompression(pictures, total) };
+}
+
+// The archive, gathered as it streams out in blobs of a few megabytes (one
+// copy of the whole at the end would hold the page); `onPercent` follows it.
+function packageArchive(zip, onPercent) {
+  return new Promise((resolve, reject) => {
+    const blobs = [];
+    let batch = [];
+    let batchSize = 0;
+    // Streamed entries report their progress as they go, not only when each ends.
+    zip.generateInternalStream({ type: 'uint8array', streamFiles: true })
+      .on('data', (chunk, meta) => {
+        batch.push(chunk);
+        batchSize += chunk.length;
+        if (batchSize >= PACKAGE_PIECE_BYTES) {
+          blobs.push(new Blob(batch));
+          batch = [];
+          batchSize = 0;
+        }
+        onPercent(meta.percent);
+      })
+      .on('error', reject)
+      .on('end', () => {
+        blobs.push(new Blob(batch));
+        resolve(new Blob(blobs, { type: 'application/zip' }));
+      })
+      .resume();
+  });
+}
+
 export async function exportAllPackage() {
   // Everything the package shows is taken now, before compression starts.
   // Its backup carries every product, not only the visible ones, and the
@@ -102,14 +169,16 @@ export async function exportAllPackage() {
   showPackageProgress();
   let outcome;
   try {
-    const zip = new JSZip();
     const listNumber = appSettings.listNumber;
-    const backup = packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() });
-    zip.file('catalog-' + listNumber + '.html', await catalogNow(true));
-    zip.file('backup.json', backup);
-    zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
+    const backup = { settings: appSettings, categories: categories(), products: productsNow(products), adText: adText() };
+    const catalogue = catalogNow(true);
+    const zip = new JSZip();
+    const add = (name, { data, compression }) => zip.file(name, data, { compression });
+    add('catalog-' + listNumber + '.html', await packageEntry([await catalogue]));
+    add('backup.json', await packageEntry(packageBackupPieces(backup)));
+    add('راهنما.txt', await packageEntry([PACKAGE_GUIDE_TEXT]));
     showPackageProgress();
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' }, ({ percent }) => {
+    const blob = await packageArchive(zip, (percent) => {
       if (Math.floor(percent) === packagesInProgress.get(pack)) return;
       packagesInProgress.set(pack, Math.floor(percent));
       showPackageProgress();

@@ -1,0 +1,187 @@
+// What the user is told about the outputs and what goes into them: the line
+// that says how far the list narrows them, the file's size once saved, the
+// package's progress, the price mode's wording, and pictures scaled for the
+// catalogue and print while the store keeps the full ones.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const JSZip = require('jszip');
+const { usePage } = require('./harness');
+const {
+  SHOP, LAMP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, zipEntries,
+} = require('./publish-helpers');
+const { answerDialogs, productRow, saveAndClose, describePicture } = require('./editor-helpers');
+
+const env = usePage();
+
+const scopeLine = (page) => page.evaluate(() => {
+  const line = document.getElementById('outputScope');
+  return { text: line.textContent, shown: line.getClientRects().length > 0 };
+});
+const statusLine = (page) => page.textContent('#outputStatus');
+
+// Persian digits (with their group and decimal marks) as a number.
+const persianNumber = (text) => Number(text.replace(/[۰-۹]/g, (d) => '۰۱۲۳۴۵۶۷۸۹'.indexOf(d)).replace(/٬/g, '').replace('٫', '.'));
+
+test('the line beside the output buttons says what the search, the filters and the box leave in the outputs', async () => {
+  const { context, page } = await env.open();
+  answerDialogs(page);
+  await seed(page, { products: SHOP });
+  assert.deepEqual(await scopeLine(page), { text: '', shown: false });
+  // [search, category, status, only available] -> the line
+  const cases = [
+    ['lamp', '', '', false, 'خروجی‌ها ۱ کالا از ۴ کالا را دارند (جست‌وجو: lamp)'],
+    ['', 'نور', '', true, 'خروجی‌ها ۲ کالا از ۴ کالا را دارند (دسته: نور، فقط کالاهای موجود)'],
+    ['', '', 'ناموجود', false, 'خروجی‌ها ۱ کالا از ۴ کالا را دارند (وضعیت: ناموجود)'],
+    // The box leaves the workbook alone.
+    ['', '', '', true, 'خروجی‌ها ۳ کالا از ۴ کالا را دارند (فقط کالاهای موجود)؛ Excel ۴ کالا'],
+    // A search that keeps every product narrows nothing.
+    ['a', '', '', false, ''],
+  ];
+  for (const [q, cat, st, only, text] of cases) {
+    await page.fill('#q', q);
+    await page.selectOption('#cat', cat);
+    await page.selectOption('#st', st);
+    await page.setChecked('#onlyAvailableOutput', only);
+    assert.deepEqual(await scopeLine(page), { text, shown: text !== '' }, JSON.stringify([q, cat, st, only]));
+  }
+  // Every refresh of the list brings it up to date: here a removal.
+  await page.fill('#q', 'e');
+  assert.equal((await scopeLine(page)).text, 'خروجی‌ها ۳ کالا از ۴ کالا را دارند (جست‌وجو: e)');
+  await productRow(page, 'Zed Gamma').getByRole('button', { name: 'حذف' }).click();
+  await page.waitForFunction(() => document.getElementById('outputScope').textContent.includes('۲ کالا از ۳ کالا'));
+  // One line, beside the output buttons.
+  const box = await page.locator('#outputScope').boundingBox();
+  assert.ok(box.height < 30, `one line: ${box.height} px`);
+  await context.close();
+});
+
+test('after the catalogue file and the package are made, the line tells their names and sizes', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP });
+  for (const [button, name] of [['کاتالوگ HTML', 'catalog-1.html'], ['ساخت بسته خروجی', 'tovrelin-package-1.zip']]) {
+    const file = await downloadFrom(page, button);
+    await page.waitForFunction((name) => document.getElementById('outputStatus').textContent.startsWith(`فایل ${name}`), name);
+    const m = (await statusLine(page)).match(/^فایل (\S+) ساخته شد: ([۰-۹٬٫]+) (بایت|کیلوبایت|مگابایت)$/);
+    assert.ok(m, await statusLine(page));
+    assert.equal(m[1], name);
+    const unit = { بایت: 1, کیلوبایت: 1024, مگابایت: 1024 * 1024 }[m[3]];
+    assert.ok(Math.abs(persianNumber(m[2]) - file.bytes.length / unit) <= 0.5, `${m[2]} ${m[3]} for ${file.bytes.length} bytes`);
+  }
+  await context.close();
+});
+
+// A photo-like picture: noise that JPEG cannot squeeze much.
+async function noisyPicture(page, width, height, name) {
+  const base64 = await page.evaluate(([w, h]) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const g = canvas.getContext('2d');
+    const img = g.createImageData(w, h);
+    let x = w * 31 + h;
+    for (let i = 0; i < img.data.length; i++) {
+      x = (x * 1103515245 + 12345) >>> 0;
+      img.data[i] = i % 4 === 3 ? 255 : x >>> 24;
+    }
+    g.putImageData(img, 0, 0);
+    return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
+  }, [width, height]);
+  return { name, mimeType: 'image/jpeg', buffer: Buffer.from(base64, 'base64') };
+}
+
+async function choosePicture(page, productName, file) {
+  await productRow(page, productName).getByRole('button', { name: 'ویرایش' }).click();
+  const before = await page.getAttribute('#ePreview', 'src');
+  await page.setInputFiles('#eImage', file);
+  await page.waitForFunction((old) => document.getElementById('ePreview').getAttribute('src') !== old, before);
+  await saveAndClose(page);
+}
+
+const pictureOfRow = (doc, name) => doc.evaluate((name) => [...document.querySelectorAll('tr.item')]
+  .find((r) => r.cells[1].textContent.startsWith(name)).cells[3].querySelector('img').getAttribute('src'), name);
+
+test('catalogue and print carry each picture scaled to 240 px, made once until it changes; the store and the backup keep it whole', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP });
+  await choosePicture(page, 'Lamp Alpha', await noisyPicture(page, 1200, 800, 'wide.jpg'));
+  const stored = () => storedProducts(page).then((list) => list.find((p) => p.id === LAMP.id).imageData);
+  const full = await stored();
+  assert.deepEqual(await describePicture(page, full).then((d) => [d.type, d.width, d.height]), ['data:image/jpeg', 900, 600]);
+  // Every picture sent to be scaled is counted.
+  await page.evaluate(() => {
+    window.scaledPictures = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (...args) { window.scaledPictures++; return post.apply(this, args); };
+  });
+
+  const first = await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Lamp Alpha');
+  assert.deepEqual(await describePicture(page, first).then((d) => [d.type, d.width, d.height]), ['data:image/jpeg', 240, 160]);
+  assert.ok(first.length * 5 < full.length, `${first.length} characters for ${full.length}`);
+  assert.equal(await stored(), full, 'the stored picture keeps its size');
+
+  const [popup] = await Promise.all([page.waitForEvent('popup'), toolbarButton(page, 'چاپ / PDF').click()]);
+  await popup.waitForSelector('tr.item');
+  assert.equal(await pictureOfRow(popup, 'Lamp Alpha'), first);
+  const pack = await JSZip.loadAsync((await downloadFrom(page, 'ساخت بسته خروجی')).bytes);
+  const backup = JSON.parse(await pack.file('backup.json').async('string'));
+  assert.equal(backup.products.find((p) => p.id === LAMP.id).imageData, full, 'the backup keeps the whole picture');
+  assert.ok((await pack.file('catalog-1.html').async('string')).includes(first));
+  assert.equal(await page.evaluate(() => window.scaledPictures), 1, 'scaled once for three outputs');
+
+  // A new picture is scaled anew; a picture already small goes as it is.
+  await choosePicture(page, 'Lamp Alpha', await noisyPicture(page, 800, 1200, 'tall.jpg'));
+  const second = await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Lamp Alpha');
+  assert.deepEqual(await describePicture(page, second).then((d) => [d.width, d.height]), [160, 240]);
+  assert.equal(await page.evaluate(() => window.scaledPictures), 2);
+  await context.close();
+});
+
+test('the package shows its progress in percent as it is made; pictures already compressed are stored, the rest compressed', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP });
+  const big = await noisyPicture(page, 600, 450, 'big.jpg');
+  const picture = 'data:image/jpeg;base64,' + big.buffer.toString('base64');
+  const many = Array.from({ length: 30 }, (_, i) => ({ ...LAMP, id: i + 1, name: `کالا ${i}`, imageData: picture }));
+  await seed(page, { products: many });
+  await page.evaluate(() => {
+    const line = document.getElementById('outputStatus');
+    window.statusLog = [];
+    new MutationObserver(() => window.statusLog.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  });
+  const pack = await downloadFrom(page, 'ساخت بسته خروجی');
+  await page.waitForFunction(() => document.getElementById('outputStatus').textContent.startsWith('فایل '));
+  const log = await page.evaluate(() => window.statusLog);
+  const percents = log.filter((t) => t.startsWith('ساخت بسته خروجی: ')).map((t) => persianNumber(t.slice(17, -1)));
+  assert.ok(percents.filter((p) => p > 0 && p < 100).length >= 5, `percents seen: ${percents}`);
+  assert.deepEqual(percents, [...percents].sort((a, b) => a - b), 'never going back');
+  assert.match(log[log.length - 1], /^فایل tovrelin-package-1\.zip ساخته شد: /);
+
+  assert.deepEqual(zipEntries(pack.bytes).map((e) => [e.name, e.method]), [['catalog-1.html', 0], ['backup.json', 0], ['راهنما.txt', 8]]);
+  const zip = await JSZip.loadAsync(pack.bytes);
+  assert.equal(JSON.parse(await zip.file('backup.json').async('string')).products.length, 30);
+  assert.match(await zip.file('catalog-1.html').async('string'), /<img src="data:image\/jpeg;base64,/);
+  await context.close();
+});
+
+test('beside the price mode, one line says which prices it publishes; "all" warns that the purchase price goes out', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { settings: settingsRecord({ priceMode: 'all' }) });
+  await toolbarButton(page, 'تنظیمات فروشگاه').click();
+  const note = () => page.locator('#sPriceModeNote').evaluate((n) => ({ text: n.textContent, warn: n.classList.contains('warn') }));
+  assert.deepEqual(await note(), {
+    text: 'کاتالوگ و چاپ هر پنج قیمت را نشان می‌دهند، قیمت خرید هم: هر کسی که کاتالوگ را بگیرد قیمت خرید شما را می‌بیند.', warn: true,
+  });
+  const cases = [
+    ['sale-discount', 'کاتالوگ و چاپ، قیمت فروش و قیمت ویژه (اگر ثبت شده باشد) را نشان می‌دهند.'],
+    ['sale', 'کاتالوگ و چاپ فقط قیمت فروش را نشان می‌دهند.'],
+    ['wholesale', 'کاتالوگ و چاپ قیمت همکاری را نشان می‌دهند؛ کالایی که قیمت همکاری ندارد با قیمت فروش می‌آید.'],
+    ['consumer', 'کاتالوگ و چاپ قیمت مصرف‌کننده را نشان می‌دهند؛ کالایی که قیمت مصرف‌کننده ندارد با قیمت فروش می‌آید.'],
+  ];
+  for (const [mode, text] of cases) {
+    await page.selectOption('#sPriceMode', mode);
+    assert.deepEqual(await note(), { text, warn: false }, mode);
+  }
+  await context.close();
+});
