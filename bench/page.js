@@ -91,11 +91,17 @@ async function cpuSeconds(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
+// Every row drawn, and no thumbnail left to make (where the page makes them).
+function settled(page) {
+  return page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy') &&
+    !(window.__tovrelin.thumbnails && window.__tovrelin.thumbnails.thumbsPending() > 0), null, { timeout: 600000 });
+}
+
 // Runs `step` and returns its wall time (as the step measures it) and the
 // page's main-thread CPU time meanwhile, both in ms. The idle drawing left
 // from the step before finishes first, so that each step is measured alone.
 async function measured(page, cdp, step) {
-  await page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
+  await settled(page);
   const before = await cpuSeconds(cdp);
   const ms = await step();
   return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
@@ -238,12 +244,18 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   const context = await newTestContext(browser, { viewport: { width: 1400, height: 900 } });
   await context.addInitScript(READY_PROBE);
   const page = await context.newPage();
+  // A loaded machine stretches everything; no step may give up early.
+  page.setDefaultTimeout(600000);
   await page.goto(appUrl);
   await page.waitForFunction(() => window.__tovrelinReady === true);
   const pictureBytes = await seed(page, count, pictures);
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  // A first start stores what a page keeps once (thumbnails, where it makes them).
+  await page.reload();
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await settled(page);
 
   const startup = [];
   const allDrawn = [];
@@ -307,7 +319,7 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   if (pictures) {
     await page.reload();
     await page.waitForFunction(() => window.__tovrelinReady === true);
-    await page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
+    await settled(page);
     scroll = await scrollWhole(page, cdp);
   }
   await context.close();

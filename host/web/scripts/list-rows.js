@@ -17,6 +17,7 @@ import { AVAILABLE, groupLabel, linkWrap } from './product.js';
 import { appSettings, displayMoney } from './settings.js';
 import { updateCurrencyUI } from './chrome.js';
 import { listWatchThumb } from './list-pictures.js';
+import { pictureVersion } from './pictures.js';
 
 const LIST_CHUNK_ROWS = 25;
 const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
@@ -68,7 +69,7 @@ const LIST_EMPTY_ROW = '<tr class="empty-row"><td colspan="8">کالایی یا�
 
 // Everything a product row shows: a row is redrawn when any of it changes.
 function listRowContent(p) {
-  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
+  return [p.id, p.imageData, pictureVersion(p.id), p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency];
 }
 
 // The rows of the whole list in order, as descriptors: { p, number, shown }

@@ -10,6 +10,7 @@ import { catalogHtml } from './catalog-markup.js';
 import { XLSX_NAME, makeWorkbook } from './workbook-write.js';
 import { packageBackupText } from './backup-file.js';
 import { downloadBlob } from './download.js';
+import { withPictures } from './pictures.js';
 
 const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
 
@@ -26,8 +27,13 @@ function adText() {
   return adBox ? adBox.value : '';
 }
 
-function catalogNow(interactive) {
-  return catalogHtml({ products: outProducts(), settings: appSettings, adText: adText(), interactive });
+// The catalogue of what the list shows now; the pictures stored apart are
+// read first.
+async function catalogNow(interactive) {
+  const settings = appSettings;
+  const ad = adText();
+  const list = await withPictures(outProducts());
+  return catalogHtml({ products: list, settings, adText: ad, interactive });
 }
 
 export function exportXlsx() {
@@ -38,19 +44,23 @@ function catalogFileName() {
   return 'catalog-' + appSettings.listNumber + '.html';
 }
 
-export function exportInteractiveHtml() {
-  downloadBlob(catalogNow(true), catalogFileName(), 'text/html;charset=utf-8');
+export async function exportInteractiveHtml() {
+  const name = catalogFileName();
+  downloadBlob(await catalogNow(true), name, 'text/html;charset=utf-8');
 }
 
 // Written into the window as a real document (not an object URL) so that a
-// PDF saved from the print dialog keeps the product links live.
-export function preparePrint() {
+// PDF saved from the print dialog keeps the product links live. The window
+// opens once the catalogue is ready: the press still counts as the user's
+// for a few seconds, and a window never left blank needs no waiting.
+export async function preparePrint() {
+  const html = await catalogNow(false);
   const win = window.open('about:blank', '_blank');
   if (!win) {
     alert('Pop-up مرورگر را فعال کنید.');
     return;
   }
-  win.document.write(catalogNow(false));
+  win.document.write(html);
   win.document.close();
   win.focus();
 }
@@ -74,11 +84,20 @@ export async function exportAllPackage() {
   // settings and ad text as they are now.
   const zip = new JSZip();
   const listNumber = appSettings.listNumber;
-  zip.file('catalog-' + listNumber + '.html', catalogNow(true));
-  zip.file('backup.json', packageBackupText({ settings: appSettings, categories: categories(), products, adText: adText() }));
-  zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
+  const settings = appSettings;
+  const ad = adText();
+  const cats = categories();
+  const shown = outProducts();
+  const all = products;
   markPackageBusy(1);
   try {
+    // The pictures stored apart, read once for both the catalogue and the backup.
+    const whole = await withPictures(all);
+    const wholeOf = new Map(all.map((p, i) => [p, whole[i]]));
+    const shownWhole = await withPictures(shown.map((p) => wholeOf.get(p) || p));
+    zip.file('catalog-' + listNumber + '.html', catalogHtml({ products: shownWhole, settings, adText: ad, interactive: true }));
+    zip.file('backup.json', packageBackupText({ settings, categories: cats, products: whole, adText: ad }));
+    zip.file('راهنما.txt', PACKAGE_GUIDE_TEXT);
     const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
     downloadBlob(blob, 'tovrelin-package-' + listNumber + '.zip', 'application/zip');
   } finally {
