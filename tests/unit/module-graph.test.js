@@ -13,7 +13,7 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
   'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
-  'picture-field.js',
+  'picture-field.js', 'text-order.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'pictures.js']);
