@@ -31,6 +31,10 @@ let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
 // shows now (null before its first drawing).
 let listChunks = [];
 const listChunkOfBody = new WeakMap(); // body -> chunk
+// Bodies a shorter list no longer needs: hidden at once, taken out of the
+// document in idle moments (taking out thousands of rows at once would hold
+// up the keystroke that shortened the list).
+const listLeavingBodies = [];
 let listIdleQueued = false;
 
 function listPictureCell(p) {
@@ -128,7 +132,14 @@ function listAssignChunks(table, rows) {
   for (let k = 0; k < needed; k++) {
     const want = rows.slice(k * LIST_CHUNK_ROWS, (k + 1) * LIST_CHUNK_ROWS);
     let chunk = listChunks[k];
-    if (!chunk) {
+    if (!chunk && listLeavingBodies.length) {
+      // A body still leaving comes back (the next in document order), its
+      // rows as they were: redrawing it moves only the rows that differ.
+      const body = listLeavingBodies.shift();
+      body.style.display = '';
+      chunk = listChunks[k] = { body, want, shown: [], stale: true };
+      listChunkOfBody.set(body, chunk);
+    } else if (!chunk) {
       const body = document.createElement('tbody');
       body.className = 'chunk';
       table.appendChild(body);
@@ -145,7 +156,13 @@ function listAssignChunks(table, rows) {
       if (!chunk.shown) chunk.body.style.height = height + 'px';
     }
   }
-  for (let k = needed; k < listChunks.length; k++) listChunks[k].body.remove();
+  // Those leaving now stand before those that left earlier.
+  const leaving = listChunks.slice(needed).map((chunk) => chunk.body);
+  for (const body of leaving) {
+    body.style.display = 'none';
+    listChunkOfBody.delete(body);
+  }
+  listLeavingBodies.unshift(...leaving);
   listChunks.length = needed;
   // Headings no longer in the list are not kept.
   const wantedKeys = new Set(rows.filter((d) => d.key).map((d) => d.key));
@@ -298,12 +315,17 @@ function listIdleDraw(deadline) {
     listDrawChunks([chunk]);
     if (performance.now() >= end) break;
   }
+  // Leaving bodies go once every chunk is drawn: until then their rows may
+  // still be wanted elsewhere.
+  if (!listHasStale()) {
+    while (listLeavingBodies.length && performance.now() < end) listLeavingBodies.pop().remove();
+  }
   listQueueIdleDrawing();
 }
 
 function listQueueIdleDrawing() {
   const table = document.getElementById('rows');
-  if (!listHasStale()) {
+  if (!listHasStale() && !listLeavingBodies.length) {
     table.removeAttribute('aria-busy');
     return;
   }
