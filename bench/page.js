@@ -91,10 +91,14 @@ async function cpuSeconds(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
-// Every row drawn, and no thumbnail left to make (where the page makes them).
+// Every row drawn, and no thumbnail left to make or to give a URL (where the
+// page does these).
 function settled(page) {
-  return page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy') &&
-    !(window.__tovrelin.thumbnails && window.__tovrelin.thumbnails.thumbsPending() > 0), null, { timeout: 600000 });
+  return page.waitForFunction(() => {
+    const { thumbnails, listPictures } = window.__tovrelin;
+    return !document.getElementById('rows').hasAttribute('aria-busy') &&
+      !(thumbnails && thumbnails.thumbsPending() > 0) && !(listPictures.thumbUrlsPending && listPictures.thumbUrlsPending() > 0);
+  }, null, { timeout: 600000 });
 }
 
 // Runs `step` and returns its wall time (as the step measures it) and the

@@ -218,6 +218,7 @@ test('a restore writes each picture into the picture store with its record, or n
   }, [w, h]);
   const [old, fresh, third] = [await picture(60, 60), await picture(200, 100), await picture(100, 200)];
   await seed(page, [{ id: 1, name: 'Old', imageData: old }, { id: 5, name: 'Gone', imageData: old }]);
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
   const file = [{ id: 1, name: 'New', imageData: fresh }, { id: 2, name: 'Two', imageData: '' }, { id: 3, name: 'Three', imageData: third }];
 
   // A picture the store refuses: the records stay as they were too.

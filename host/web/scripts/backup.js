@@ -10,7 +10,7 @@ import { makeZip } from './zip.js';
 import { downloadBlob } from './download.js';
 import { showThemeColour } from './chrome.js';
 import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
-import { releaseAllPictures } from './list-pictures.js';
+import { releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
 import { withPictures, forgetAllPictures } from './pictures.js';
 import { makeMissingThumbs } from './thumbnails.js';
 
@@ -67,7 +67,7 @@ export async function importBackup(ev) {
     backupDropPendingWrites();
     fillCats();
     apply();
-    makeMissingThumbs();
+    makeMissingThumbs().then(prepareThumbUrls);
     alert('بازیابی با موفقیت انجام شد.');
   } catch (e) {
     // The database kept its content: put memory and categories back in step with it.

@@ -1,5 +1,6 @@
 // The list's thumbnails.
 
+import { products } from './store.js';
 import { carriedPicture, dataUrlBytes, pictureStoredApart } from './picture-field.js';
 import { pictureOf, thumbOf } from './pictures.js';
 import { wantThumb } from './thumbnails.js';
@@ -51,6 +52,42 @@ export function releasePicture(id) {
 
 export function releaseAllPictures() {
   for (const id of [...listPictureUrls.keys()]) releasePicture(id);
+}
+
+// Making a Blob and its URL asks the browser, which can take a while on a
+// busy machine; the thumbnails' URLs are therefore made ahead, a few at a
+// time in idle moments, and scrolling only hands them to the images.
+const LIST_URL_SLICE_MS = 8;
+let listUrlsToMake = [];
+let listUrlsQueued = false;
+
+function listMakeUrls(deadline) {
+  listUrlsQueued = false;
+  const end = performance.now() + Math.min(LIST_URL_SLICE_MS, Math.max(1, deadline.timeRemaining()));
+  while (listUrlsToMake.length && performance.now() < end) {
+    const p = listUrlsToMake.pop();
+    const thumb = pictureStoredApart(p) ? thumbOf(p.id) : null;
+    if (thumb) listThumbUrl(p.id, thumb);
+  }
+  if (listUrlsToMake.length) listQueueUrls();
+}
+
+function listQueueUrls() {
+  if (listUrlsQueued) return;
+  listUrlsQueued = true;
+  if (window.requestIdleCallback) requestIdleCallback(listMakeUrls, { timeout: 2000 });
+  else setTimeout(() => listMakeUrls({ timeRemaining: () => LIST_URL_SLICE_MS }), 50);
+}
+
+// How many thumbnails still wait for their URL (the benchmarks wait for none).
+export function thumbUrlsPending() {
+  return listUrlsToMake.length;
+}
+
+// Queues the URLs of every thumbnail known now, the list's first products first.
+export function prepareThumbUrls() {
+  listUrlsToMake = products.filter(pictureStoredApart).reverse();
+  if (listUrlsToMake.length) listQueueUrls();
 }
 
 // Thumbnails get their source when they come near the table's visible area.

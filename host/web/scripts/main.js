@@ -56,7 +56,8 @@ async function load() {
     showLastChange();
     fillCats();
     apply();
-    thumbnails.makeMissingThumbs();
+    listPictures.prepareThumbUrls();
+    thumbnails.makeMissingThumbs().then(listPictures.prepareThumbUrls);
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.

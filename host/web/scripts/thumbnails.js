@@ -118,18 +118,23 @@ async function makeBatch(batch) {
   for (const p of batch) settle(p.id);
 }
 
-async function run() {
-  if (running) return;
+let runDone = Promise.resolve();
+
+function run() {
+  if (running) return runDone;
   running = true;
-  try {
-    while (queue.length) {
-      await whenIdle();
-      const batch = nextBatch();
-      if (batch.length) await makeBatch(batch);
+  runDone = (async () => {
+    try {
+      while (queue.length) {
+        await whenIdle();
+        const batch = nextBatch();
+        if (batch.length) await makeBatch(batch);
+      }
+    } finally {
+      running = false;
     }
-  } finally {
-    running = false;
-  }
+  })();
+  return runDone;
 }
 
 // Resolves with the product's thumbnail once made (null when none can be
@@ -144,14 +149,15 @@ export function wantThumb(p) {
   });
 }
 
-// Queues every product whose stored picture has no thumbnail yet.
+// Queues every product whose stored picture has no thumbnail yet; resolves
+// once none is left to make.
 export function makeMissingThumbs() {
   const missing = products.filter(needsThumb);
   // Taken from the end: those already wanted, then the list from its start.
   const wanted = queue.splice(0);
   for (let i = missing.length - 1; i >= 0; i--) queue.push(missing[i]);
   queue.push(...wanted);
-  if (queue.length) run();
+  return queue.length ? run() : runDone;
 }
 
 // How many products are still queued (the benchmarks wait for none).
