@@ -1,18 +1,21 @@
 #!/usr/bin/env node
 // Page benchmark: start-up to a drawn list, one search keystroke to a painted
-// table, and a sort change, on generated products with and without pictures.
-// Prints medians; it never fails on time.
-//   node bench/page.js [runs]
+// table, a sort change, saving one product from the editor, and (with
+// pictures) scrolling the whole list, on generated products with and without
+// pictures. Prints medians; it never fails on time.
+//   node bench/page.js [runs] [scenario label part, e.g. "pictures"]
 'use strict';
 
 const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
 
 const RUNS = Number(process.argv[2]) || 5;
+const ONLY = process.argv[3] || '';
 const SCENARIOS = [
+  { label: '100 products, no pictures', count: 100, pictures: false },
   { label: '1,000 products, no pictures', count: 1000, pictures: false },
   { label: '10,000 products, no pictures', count: 10000, pictures: false },
   { label: '2,000 products with pictures', count: 2000, pictures: true },
-];
+].filter((s) => s.label.includes(ONLY));
 
 // Records the moment start-up finishes, the first frame after it, and the
 // moment every row is in the document (the table drops aria-busy; rows far
@@ -88,11 +91,21 @@ async function cpuSeconds(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
+// Every row drawn, and no thumbnail left to make or to give a URL (where the
+// page does these).
+function settled(page) {
+  return page.waitForFunction(() => {
+    const { thumbnails, listPictures } = window.__tovrelin;
+    return !document.getElementById('rows').hasAttribute('aria-busy') &&
+      !(thumbnails && thumbnails.thumbsPending() > 0) && !(listPictures.thumbUrlsPending && listPictures.thumbUrlsPending() > 0);
+  }, null, { timeout: 600000 });
+}
+
 // Runs `step` and returns its wall time (as the step measures it) and the
 // page's main-thread CPU time meanwhile, both in ms. The idle drawing left
 // from the step before finishes first, so that each step is measured alone.
 async function measured(page, cdp, step) {
-  await page.waitForFunction(() => !document.getElementById('rows').hasAttribute('aria-busy'), null, { timeout: 300000 });
+  await settled(page);
   const before = await cpuSeconds(cdp);
   const ms = await step();
   return { ms, cpu: ((await cpuSeconds(cdp)) - before) * 1000 };
@@ -125,16 +138,128 @@ async function sortChange(page, mode) {
   }), mode);
 }
 
+// A picture file as a user would choose it: a 1200 x 900 PNG of noise.
+async function pictureFile(page, seed) {
+  const base64 = await page.evaluate((seed) => {
+    const c = document.createElement('canvas');
+    c.width = 1200; c.height = 900;
+    const g = c.getContext('2d');
+    const img = g.createImageData(1200, 900);
+    let x = seed;
+    for (let i = 0; i < img.data.length; i += 4) {
+      x = (x * 1103515245 + 12345) & 0x7fffffff;
+      img.data[i] = x & 255; img.data[i + 1] = (x >> 8) & 255; img.data[i + 2] = (x >> 16) & 255; img.data[i + 3] = 255;
+    }
+    g.putImageData(img, 0, 0);
+    return c.toDataURL('image/png').split(',')[1];
+  }, seed);
+  return { name: 'chosen-' + seed + '.png', mimeType: 'image/png', buffer: Buffer.from(base64, 'base64') };
+}
+
+// Opens the editor on the first row, types a new name (and chooses a new
+// picture, waiting for its reduction), then measures from the press on the
+// save button to the first frame after a row showing the new name is in the
+// table.
+async function prepareSave(page, name, picture) {
+  await page.locator('#rows tr.product-row button[data-action="edit"]').first().click();
+  await page.locator('#productModal').waitFor({ state: 'visible' });
+  await page.fill('#eName', name);
+  if (picture) {
+    const before = await page.getAttribute('#ePreview', 'src');
+    await page.setInputFiles('#eImage', picture);
+    await page.waitForFunction((before) => {
+      const src = document.getElementById('ePreview').getAttribute('src') || '';
+      return src.startsWith('data:image/jpeg') && src !== before;
+    }, before, { timeout: 60000 });
+  }
+}
+
+async function pressSave(page, name) {
+  await page.evaluate((name) => {
+    const rows = document.getElementById('rows');
+    window.__benchSave = new Promise((resolve) => {
+      document.getElementById('eSave').addEventListener('click', (ev) => {
+        const t0 = ev.timeStamp;
+        const shows = (node) => node.nodeType === 1 && [...node.querySelectorAll('td.name')].some((td) => td.textContent === name);
+        const watch = new MutationObserver((records) => {
+          if (!records.some((r) => [...r.addedNodes].some(shows))) return;
+          watch.disconnect();
+          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0));
+        });
+        watch.observe(rows, { childList: true, subtree: true });
+      }, { once: true, capture: true });
+    });
+  }, name);
+  await page.click('#eSave');
+  const ms = await page.evaluate(() => window.__benchSave);
+  await page.locator('#productModal').waitFor({ state: 'hidden' });
+  return ms;
+}
+
+// Wheel steps over the table from top to bottom, one per frame or so, as a
+// quick hand would scroll; long tasks and the longest gap between frames are
+// recorded meanwhile.
+const SCROLL_STEP = 400;
+
+async function scrollWhole(page, cdp) {
+  await page.evaluate(() => {
+    document.querySelector('.table-box').scrollTop = 0;
+    const seen = window.__benchScroll = { longTasks: [], longestFrame: 0, running: true };
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) if (seen.running) seen.longTasks.push(e.duration);
+    }).observe({ type: 'longtask' });
+    let last = performance.now();
+    const frame = (t) => {
+      if (!seen.running) return;
+      seen.longestFrame = Math.max(seen.longestFrame, t - last);
+      last = t;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame((t) => { last = t; requestAnimationFrame(frame); });
+  });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const box = await page.locator('.table-box').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const cpuBefore = await cpuSeconds(cdp);
+  const t0 = Date.now();
+  let steps = 0;
+  const atBottom = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => {
+    const b = document.querySelector('.table-box');
+    r(b.scrollTop + b.clientHeight >= b.scrollHeight - 2);
+  })));
+  while (!(await atBottom())) {
+    await page.mouse.wheel(0, SCROLL_STEP);
+    steps++;
+    if (steps > 5000) throw new Error('the list never reached its end');
+  }
+  // Pictures still arriving after the last step count too.
+  await page.waitForTimeout(500);
+  const wall = Date.now() - t0;
+  const cpu = ((await cpuSeconds(cdp)) - cpuBefore) * 1000;
+  const seen = await page.evaluate(() => {
+    window.__benchScroll.running = false;
+    const thumbs = [...document.querySelectorAll('#rows img.thumb')];
+    return { ...window.__benchScroll, thumbs: thumbs.length, shown: thumbs.filter((img) => img.complete && img.naturalWidth > 0).length };
+  });
+  return { wall, cpu, steps, ...seen };
+}
+
 async function runScenario(browser, appUrl, { label, count, pictures }) {
   const context = await newTestContext(browser, { viewport: { width: 1400, height: 900 } });
   await context.addInitScript(READY_PROBE);
   const page = await context.newPage();
+  // A loaded machine stretches everything; no step may give up early.
+  page.setDefaultTimeout(600000);
   await page.goto(appUrl);
   await page.waitForFunction(() => window.__tovrelinReady === true);
   const pictureBytes = await seed(page, count, pictures);
 
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  // A first start stores what a page keeps once (thumbnails, where it makes them).
+  await page.reload();
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await settled(page);
 
   const startup = [];
   const allDrawn = [];
@@ -182,6 +307,25 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
     sorts.push(await measured(page, cdp, () => sortChange(page, 'name')));
     sorts.push(await measured(page, cdp, () => sortChange(page, 'category')));
   }
+
+  const saves = [];
+  const pictureSaves = [];
+  for (let i = 0; i < RUNS; i++) {
+    await prepareSave(page, 'ویرایش شده ' + i, null);
+    saves.push(await measured(page, cdp, () => pressSave(page, 'ویرایش شده ' + i)));
+    if (pictures) {
+      await prepareSave(page, 'عکس تازه ' + i, await pictureFile(page, 777 + i));
+      pictureSaves.push(await measured(page, cdp, () => pressSave(page, 'عکس تازه ' + i)));
+    }
+  }
+
+  let scroll = null;
+  if (pictures) {
+    await page.reload();
+    await page.waitForFunction(() => window.__tovrelinReady === true);
+    await settled(page);
+    scroll = await scrollWhole(page, cdp);
+  }
   await context.close();
 
   const f = (runs) => `${median(runs.map((r) => r.ms)).toFixed(0).padStart(6)} ms  (main-thread CPU ${median(runs.map((r) => r.cpu)).toFixed(0)} ms)`;
@@ -192,6 +336,13 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   console.log(`  keystroke, narrowing search      ${f(narrow)}  ${narrowRows} rows`);
   console.log(`  keystroke, widening (Backspace)  ${f(widen)}  ${count} rows`);
   console.log(`  sort change (name / category)    ${f(sorts)}`);
+  console.log(`  save one product, name changed   ${f(saves)}`);
+  if (pictures) console.log(`  save one product, new picture    ${f(pictureSaves)}`);
+  if (scroll) {
+    const longest = Math.max(0, ...scroll.longTasks);
+    console.log(`  scroll the whole list            ${String(scroll.wall).padStart(6)} ms  (main-thread CPU ${scroll.cpu.toFixed(0)} ms)  ${scroll.steps} wheel steps of ${SCROLL_STEP} px`);
+    console.log(`    long tasks ${scroll.longTasks.length}, longest ${longest.toFixed(0)} ms; longest frame ${scroll.longestFrame.toFixed(0)} ms; pictures shown ${scroll.shown} of ${scroll.thumbs}`);
+  }
 }
 
 async function main() {

@@ -18,9 +18,10 @@ const LOGIC = new Set([
   'import-plan.js', 'template-workbook.js', 'error-text.js',
   'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
   'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js', 'package-backup-pieces.js',
+  'picture-field.js', 'text-order.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
-const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'product-picture.js']);
+const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'pictures.js']);
 
 async function importGraph() {
   const { metafile } = await build({

@@ -97,6 +97,33 @@ test('crc32, u16, u32 and concat', async () => {
   });
 });
 
+// The CRC by its definition, bit by bit, lowest bit first: the reference
+// the writer's table must agree with.
+function crc32BitByBit(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (let i = 0; i < bytes.length; i++) {
+    crc ^= bytes[i];
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+test('the CRC by table equals the CRC bit by bit on random data of many lengths', () => {
+  let x = 2463534242;
+  const random = (n) => Uint8Array.from({ length: n }, () => {
+    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+    return x & 0xFF;
+  });
+  for (const n of [1, 2, 3, 7, 255, 256, 257, 4096, 100003]) {
+    const bytes = random(n);
+    assert.equal(crc32(bytes), crc32BitByBit(bytes), `${n} bytes`);
+  }
+  const all = Uint8Array.from({ length: 256 * 4 }, (_, i) => i & 0xFF);
+  assert.equal(crc32(all), crc32BitByBit(all), 'every byte value');
+  const ones = new Uint8Array(1000).fill(0xFF);
+  assert.equal(crc32(ones), crc32BitByBit(ones), 'all bits set');
+});
+
 test('independent readers accept the archive; two archives of the same entries are equal', async () => {
   const entries = [
     ['index.html', '<!doctype html>\n<p>سلام</p>'],

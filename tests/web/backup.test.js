@@ -12,6 +12,7 @@ const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
 const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile } = require('./sheets-helpers');
+const { rawDatabase } = require('./list-helpers');
 
 const env = usePage();
 
@@ -202,6 +203,56 @@ test('a failed restore write leaves list, categories and database as before', as
     assert.ok(Date.now() < end, 'the typed description is saved after the failed restore');
     await new Promise((r) => setTimeout(r, 50));
   }
+  await opened.context.close();
+});
+
+test('a restore writes each picture into the picture store with its record, or nothing at all', async () => {
+  const opened = await env.open();
+  const { page } = opened;
+  opened.dialogs = watchDialogs(page);
+  const picture = (w, h) => page.evaluate(([w, h]) => {
+    const c = document.createElement('canvas');
+    c.width = w; c.height = h;
+    c.getContext('2d').fillRect(0, 0, w / 2, h);
+    return c.toDataURL('image/jpeg');
+  }, [w, h]);
+  const [old, fresh, third] = [await picture(60, 60), await picture(200, 100), await picture(100, 200)];
+  await seed(page, [{ id: 1, name: 'Old', imageData: old }, { id: 5, name: 'Gone', imageData: old }]);
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  const file = [{ id: 1, name: 'New', imageData: fresh }, { id: 2, name: 'Two', imageData: '' }, { id: 3, name: 'Three', imageData: third }];
+
+  // A picture the store refuses: the records stay as they were too.
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    window.refusePictures = true;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (window.refusePictures && this.name === 'pictures') throw new DOMException('disk full', 'QuotaExceededError');
+      return put.apply(this, args);
+    };
+  });
+  const before = await rawDatabase(page);
+  await restoreFile(opened, file);
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(3), RESTORE_FAILED + 'disk full']);
+  assert.deepEqual(await rawDatabase(page), before);
+
+  await page.evaluate(() => { window.refusePictures = false; });
+  await restoreFile(opened, file);
+  await opened.dialogs.until(new RegExp(RESTORED));
+  const raw = await rawDatabase(page);
+  assert.deepEqual(raw.stores.products.map(([, p]) => p.imageData), ['picture-store', '', 'picture-store']);
+  assert.deepEqual(raw.stores.pictures, [[1, fresh], [3, third]]);
+  assert.deepEqual(await stored(page), file);
+  // The thumbnails are made anew, from the restored pictures.
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  assert.deepEqual((await rawDatabase(page)).stores.thumbs.map(([id]) => id), [1, 3]);
+  const sizes = await page.evaluate(async () => Promise.all([...document.querySelectorAll('#rows img.thumb')].map(async (img) => {
+    while (!img.getAttribute('src')) await new Promise(requestAnimationFrame);
+    await img.decode();
+    return [img.alt, img.naturalWidth, img.naturalHeight];
+  })));
+  assert.deepEqual(sizes, [['New', 96, 48], ['Three', 48, 96]]);
+  const { buf } = await downloadFrom(page, 'پشتیبان اطلاعات');
+  assert.deepEqual(JSON.parse(buf.toString('utf8')).products, file);
   await opened.context.close();
 });
 

@@ -309,6 +309,70 @@ test('a save keeps the picture unless a new one is reduced, and waits for one be
   await context.close();
 });
 
+test('a save writes that product alone, its picture only when it changed, and redraws its row alone', async () => {
+  const { context, page } = await seeded([]);
+  const jpeg = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 60; c.height = 60;
+    c.getContext('2d').fillRect(0, 0, 30, 60);
+    return c.toDataURL('image/jpeg');
+  });
+  const list = Array.from({ length: 30 }, (_, i) => product(i + 1, { imageName: 'p.jpg', imageData: jpeg }));
+  await context.close();
+  const { context: c2, page: p2 } = await seeded(list);
+  await p2.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  // Every write to the database, and the rows drawn before the save.
+  const watch = () => p2.evaluate(() => {
+    window.writes = window.writes || [];
+    window.writes.length = 0;
+    if (!window.writesWatched) {
+      window.writesWatched = true;
+      for (const method of ['put', 'add', 'delete', 'clear']) {
+        const original = IDBObjectStore.prototype[method];
+        IDBObjectStore.prototype[method] = function (...args) {
+          window.writes.push(this.name + '.' + method + ' ' + (method === 'put' && this.keyPath ? args[0].id : args[1] ?? args[0]));
+          return original.apply(this, args);
+        };
+      }
+    }
+    window.rowsBefore = new Set(document.querySelectorAll('#rows tr'));
+  });
+  const changed = () => p2.evaluate(() => {
+    const after = [...document.querySelectorAll('#rows tr')];
+    return {
+      writes: window.writes.slice(),
+      drawn: after.filter((tr) => !window.rowsBefore.has(tr)).map((tr) => tr.querySelector('.name').textContent),
+      gone: [...window.rowsBefore].filter((tr) => !after.includes(tr)).map((tr) => tr.querySelector('.name').textContent),
+    };
+  });
+
+  await watch();
+  await openEdit(p2, 'کالا 5');
+  await p2.fill('#eName', 'کالا 5 تازه');
+  await saveAndClose(p2);
+  assert.deepEqual(await changed(), { writes: ['products.put 5'], drawn: ['کالا 5 تازه'], gone: ['کالا 5'] });
+
+  await openEdit(p2, 'کالا 6');
+  await p2.setInputFiles('#eImage', await pictureFile(p2, 300, 150));
+  await p2.waitForFunction(() => document.getElementById('ePreview').src.startsWith('data:image/jpeg'));
+  const chosen = await p2.getAttribute('#ePreview', 'src');
+  await watch();
+  await saveAndClose(p2);
+  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'thumbs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
+  const thumb = await p2.evaluate(async () => {
+    const img = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.name').textContent === 'کالا 6')
+      .querySelector('img.thumb');
+    while (!img.getAttribute('src')) await new Promise(requestAnimationFrame);
+    await img.decode();
+    return [img.getAttribute('src').slice(0, 5), img.naturalWidth, img.naturalHeight];
+  });
+  assert.deepEqual(thumb, ['blob:', 96, 48]);
+  const record = (await storedProducts(p2)).find((p) => p.id === 6);
+  assert.equal(record.imageData, chosen);
+  assert.equal((await storedProducts(p2)).find((p) => p.id === 7).imageData, jpeg);
+  await c2.close();
+});
+
 test('removal asks first, keeps the category, drops a pending description save and frees the id', async () => {
   const { context, page } = await seeded([product(1), product(2), product(3, { category: 'رنگ' })],
     { [CATEGORY_KEY]: JSON.stringify(['ابزار', 'رنگ']) });

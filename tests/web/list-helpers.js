@@ -2,9 +2,11 @@
 // into IndexedDB and localStorage, then reload so the page starts on them.
 'use strict';
 
-// Puts the records into the page's store (creating it on a fresh origin),
-// replacing what it held, and sets the given localStorage keys; null removes a
-// key. Without products the store is left as it is.
+// Puts the records into the page's database as a session of the first
+// storage layout left them (version 1: one store, each picture inside its
+// record), replacing what it held, and sets the given localStorage keys; null
+// removes a key. Without products the database is left as it is. The page
+// moves the pictures into their own store when it next starts.
 async function seedStorage(page, { products, local = {} } = {}) {
   await page.evaluate(async ({ products, local }) => {
     for (const [key, value] of Object.entries(local)) {
@@ -12,20 +14,17 @@ async function seedStorage(page, { products, local = {} } = {}) {
       else localStorage.setItem(key, value);
     }
     if (!products) return;
-    const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open('tovrelin_v150', 1);
-      req.onupgradeneeded = () => {
-        if (!req.result.objectStoreNames.contains('products')) {
-          req.result.createObjectStore('products', { keyPath: 'id' });
-        }
-      };
+    const done = (req) => new Promise((resolve, reject) => {
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
+    await done(indexedDB.deleteDatabase('tovrelin_v150'));
+    const req = indexedDB.open('tovrelin_v150', 1);
+    req.onupgradeneeded = () => req.result.createObjectStore('products', { keyPath: 'id' });
+    const db = await done(req);
     await new Promise((resolve, reject) => {
       const tx = db.transaction('products', 'readwrite');
       const store = tx.objectStore('products');
-      store.clear();
       for (const p of products) store.put(p);
       tx.oncomplete = resolve;
       tx.onerror = () => reject(tx.error);
@@ -47,15 +46,33 @@ async function openSeeded(env, seed) {
   return opened;
 }
 
-// Every record in the store, by id.
+// Every record in the store, by id, each picture back in its record's
+// imageData where the record marks it as kept in the picture store.
 function storedProducts(page) {
   return page.evaluate(() => new Promise((resolve, reject) => {
-    const req = indexedDB.open('tovrelin_v150', 1);
+    const req = indexedDB.open('tovrelin_v150');
     req.onsuccess = () => {
       const db = req.result;
-      const get = db.transaction('products').objectStore('products').getAll();
-      get.onsuccess = () => { db.close(); resolve(get.result); };
-      get.onerror = () => reject(get.error);
+      const names = [...db.objectStoreNames];
+      const tx = db.transaction(names);
+      const records = tx.objectStore('products').getAll();
+      const pictures = new Map();
+      if (names.includes('pictures')) {
+        tx.objectStore('pictures').openCursor().onsuccess = (ev) => {
+          const cursor = ev.target.result;
+          if (!cursor) return;
+          pictures.set(cursor.key, cursor.value);
+          cursor.continue();
+        };
+      }
+      tx.oncomplete = () => {
+        db.close();
+        resolve(records.result.map((p) => {
+          if (p.imageData === 'picture-store') p.imageData = pictures.get(p.id);
+          return p;
+        }));
+      };
+      tx.onerror = () => reject(tx.error);
     };
     req.onerror = () => reject(req.error);
   }));
@@ -87,4 +104,31 @@ function spellingProducts() {
   return list;
 }
 
-module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, SPELLING_PAIRS, spellingProducts };
+// Every key and value of every store of the database, read directly; a
+// thumbnail is given as its type and size.
+function rawDatabase(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.open('tovrelin_v150');
+    req.onsuccess = () => {
+      const db = req.result;
+      const names = [...db.objectStoreNames];
+      const tx = db.transaction(names);
+      const out = { version: db.version, stores: {} };
+      for (const name of names) {
+        const entries = out.stores[name] = [];
+        tx.objectStore(name).openCursor().onsuccess = (ev) => {
+          const cursor = ev.target.result;
+          if (!cursor) return;
+          const v = cursor.value;
+          entries.push([cursor.key, v && v.bytes instanceof ArrayBuffer ? { type: v.type, size: v.bytes.byteLength } : v]);
+          cursor.continue();
+        };
+      }
+      tx.oncomplete = () => { db.close(); resolve(out); };
+      tx.onerror = () => reject(tx.error);
+    };
+    req.onerror = () => reject(req.error);
+  }));
+}
+
+module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, SPELLING_PAIRS, spellingProducts };

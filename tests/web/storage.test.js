@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
-const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+const { openSeeded, seedStorage, reloadReady, storedProducts, rawDatabase } = require('./list-helpers');
 
 const env = usePage();
 
@@ -44,11 +44,12 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
     const req = indexedDB.open('tovrelin_v150');
     req.onsuccess = () => {
       const store = req.result.transaction('products').objectStore('products');
-      resolve({ version: req.result.version, keyPath: store.keyPath, autoIncrement: store.autoIncrement, indexes: store.indexNames.length });
+      resolve({ version: req.result.version, stores: [...req.result.objectStoreNames],
+        keyPath: store.keyPath, autoIncrement: store.autoIncrement, indexes: store.indexNames.length });
       req.result.close();
     };
   }));
-  assert.deepEqual(db, { version: 1, keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.deepEqual(db, { version: 2, stores: ['pictures', 'products', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
   assert.equal(await page.evaluate(() => window.persistCalls), 1);
   assert.deepEqual(dialogs, []);
   await context.close();
@@ -241,5 +242,107 @@ test('hostile text in every stored field and the settings shows as typed and run
   assert.equal(seen.onclick, 0);
   // the money display turns unreadable amounts into zero
   assert.equal(await page.$eval('#rows tr.product-row td.price', (td) => td.textContent), '۰');
+  await context.close();
+});
+
+// Version 1 of the database held each picture inside its record. The records
+// below are written as that version's page wrote them: one from the editor
+// (its fields in the editor's order), one without a picture, one restored
+// from a file (its own field order, a further field, a PNG), and one whose
+// picture is text that is no data URL at all.
+async function version1Records(page) {
+  const [jpeg, png] = await page.evaluate(() => ['image/jpeg', 'image/png'].map((type) => {
+    const c = document.createElement('canvas');
+    c.width = 200; c.height = 100;
+    const g = c.getContext('2d');
+    g.fillStyle = '#c0392b'; g.fillRect(0, 0, 100, 100);
+    g.fillStyle = '#2471a3'; g.fillRect(100, 0, 100, 100);
+    return c.toDataURL(type, 0.9);
+  }));
+  return [
+    { id: 1, imageName: 'a.png', imageData: jpeg, sku: 'A-1', name: 'با عکس', description: '', category: 'ابزار',
+      price: 1000, discountPrice: 0, status: AVAILABLE, stock: 1, url: '', purchasePrice: 0, wholesalePrice: 0,
+      consumerPrice: 0, previousPrice: 0, updatedAt: '2024-01-01T00:00:00.000Z', isNew: true },
+    { id: 2, imageName: '', imageData: '', sku: 'B-2', name: 'بی عکس', description: 'دو\nخط', category: 'ابزار',
+      price: 5, discountPrice: 0, status: 'ناموجود', stock: 0, url: 'shop.example/b', purchasePrice: 0, wholesalePrice: 0,
+      consumerPrice: 0, previousPrice: 7, updatedAt: '2024-01-02T00:00:00.000Z', isNew: false },
+    { name: 'بازیابی', extra: { kept: [1, 2] }, category: 'رنگ', imageData: png, id: 7, status: AVAILABLE, price: 12.5 },
+    { id: 9, name: 'نشانی', category: 'ابزار', imageData: 'x" onerror="window.pwned=1', status: AVAILABLE },
+  ];
+}
+
+test('the upgrade from version 1 keeps every record, field order and picture; a backup is the same bytes', async () => {
+  const { context, page } = await env.open();
+  const records = await version1Records(page);
+  await seedStorage(page, { products: records });
+  await reloadReady(page);
+  const byId = [...records].sort((a, b) => a.id - b.id);
+  const MARK = 'picture-store';
+
+  const raw = await rawDatabase(page);
+  assert.equal(raw.version, 2);
+  assert.equal(JSON.stringify(raw.stores.products.map(([, p]) => p)),
+    JSON.stringify(byId.map((p) => (p.imageData ? { ...p, imageData: MARK } : p))), 'records in their field order, pictures marked');
+  assert.deepEqual(raw.stores.pictures, byId.filter((p) => p.imageData).map((p) => [p.id, p.imageData]));
+  assert.equal(JSON.stringify(await storedProducts(page)), JSON.stringify(byId));
+  assert.equal(JSON.stringify(await page.evaluate(() => readAll())), JSON.stringify(byId));
+
+  // The data backup, as the first version wrote it: the same text to the byte.
+  const [download] = await Promise.all([page.waitForEvent('download'),
+    page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click()]);
+  const text = require('node:fs').readFileSync(await download.path(), 'utf8');
+  const { createdAt, categories } = JSON.parse(text);
+  assert.equal(text, JSON.stringify({ app: 'tovrelin', version: '1.5.4', createdAt, categories, products: byId }, null, 2));
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+  await context.close();
+});
+
+test('start-up reads records and thumbnails only; thumbnails are made once, kept, and shown', async () => {
+  const context = await newTestContext(env.browser);
+  // Which stores each start-up reads before it is done.
+  await context.addInitScript(() => {
+    window.storesRead = new Set();
+    for (const method of ['get', 'getAll', 'getAllKeys', 'openCursor', 'count']) {
+      const original = IDBObjectStore.prototype[method];
+      IDBObjectStore.prototype[method] = function (...args) {
+        if (!window.__tovrelinReady) window.storesRead.add(this.name);
+        return original.apply(this, args);
+      };
+    }
+  });
+  const page = await context.newPage();
+  await page.goto(env.appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  const records = await version1Records(page);
+  await seedStorage(page, { products: records });
+  await reloadReady(page);
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  // Made from the stored pictures (96 px on the longer side); none for text that is no picture.
+  const { thumbs } = (await rawDatabase(page)).stores;
+  assert.deepEqual(thumbs.map(([id, t]) => [id, t.type]), [[1, 'image/jpeg'], [7, 'image/jpeg']]);
+  assert.ok(thumbs.every(([, t]) => t.size > 100 && t.size < 8000), JSON.stringify(thumbs));
+
+  await reloadReady(page);
+  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['products', 'thumbs']);
+  const shown = async () => page.evaluate(async () => {
+    const rows = [...document.querySelectorAll('#rows tr.product-row')];
+    await new Promise((r) => setTimeout(r, 300));
+    return Promise.all(rows.map(async (tr) => {
+      const img = tr.querySelector('img.thumb');
+      if (!img) return tr.querySelector('.placeholder').textContent;
+      while (!img.getAttribute('src')) await new Promise(requestAnimationFrame);
+      const src = img.getAttribute('src');
+      if (!src.startsWith('blob:')) return src;
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    }));
+  });
+  assert.deepEqual(await shown(), [[96, 48], 'بدون عکس', 'x" onerror="window.pwned=1', [96, 48]]);
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+
+  // The editor shows the whole picture.
+  await page.locator('#rows tr.product-row', { hasText: 'بازیابی' }).getByRole('button', { name: 'ویرایش' }).click();
+  await page.locator('#productModal').waitFor({ state: 'visible' });
+  assert.equal(await page.getAttribute('#ePreview', 'src'), records[2].imageData);
   await context.close();
 });

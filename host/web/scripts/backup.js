@@ -10,7 +10,9 @@ import { makeZip } from './zip.js';
 import { downloadBlob } from './download.js';
 import { showThemeColour } from './chrome.js';
 import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
-import { releaseAllPictures } from './list-pictures.js';
+import { releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
+import { withPictures, forgetAllPictures } from './pictures.js';
+import { makeMissingThumbs } from './thumbnails.js';
 import { errorText } from './error-text.js';
 
 const BACKUP_SOURCE_GUIDE = [
@@ -26,17 +28,25 @@ function backupDate() {
   return nowIso().slice(0, 10);
 }
 
-export function exportBackup() {
+// The pictures stored apart go back into their records, as the file has them.
+export async function exportBackup() {
   const createdAt = nowIso();
-  downloadBlob(backupText({ products, categories: categories(), createdAt }), backupFileName(createdAt),
-    'application/json;charset=utf-8');
+  const cats = categories();
+  try {
+    const whole = await withPictures(products);
+    downloadBlob(backupText({ products: whole, categories: cats, createdAt }), backupFileName(createdAt),
+      'application/json;charset=utf-8');
+  } catch (e) {
+    alert('خطا در تهیه پشتیبان اطلاعات: ' + (e && e.message));
+  }
 }
 
 // Once the list is replaced for good, nothing of the old one may be written
-// back: pending description saves go, and so do the thumbnails' object URLs.
+// back: pending description saves go, and so do the thumbnails.
 function backupDropPendingWrites() {
   cancelAllDescriptionSaves();
   releaseAllPictures();
+  forgetAllPictures();
 }
 
 export async function importBackup(ev) {
@@ -58,6 +68,7 @@ export async function importBackup(ev) {
     backupDropPendingWrites();
     fillCats();
     apply();
+    makeMissingThumbs().then(prepareThumbUrls);
     alert('بازیابی با موفقیت انجام شد.');
   } catch (e) {
     // The database kept its content: put memory and categories back in step with it.

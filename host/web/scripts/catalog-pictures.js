@@ -4,7 +4,9 @@
 // scaling runs in workers, so the page stays responsive meanwhile.
 
 import { products } from './store.js';
-import { pictureOf } from './product-picture.js';
+import { readPictures } from './storage.js';
+import { pictureVersion } from './pictures.js';
+import { carriedPicture, pictureStoredApart } from './picture-field.js';
 
 // Outputs show a picture at most 72 px across; 240 px stays sharp on a
 // screen of three device pixels per px and on paper at 300 dpi.
@@ -14,7 +16,6 @@ export const OUTPUT_PICTURE_QUALITY = 0.8;
 // would cost a decode and gain little or nothing.
 const OUTPUT_PICTURE_KEEP_BELOW = 12 * 1024;
 const OUTPUT_SCALERS = 2;
-const OUTPUT_PICTURES_AT_ONCE = 2 * OUTPUT_SCALERS;
 
 // The picture at most `side` px on its longer side, as a JPEG data URL.
 // Self-contained: it also runs as the workers' source text.
@@ -96,14 +97,18 @@ async function scaledPicture(source) {
   }
 }
 
-const outputPictureCache = new Map(); // product id -> { source, scaled: Promise<string> }
+// product id -> { key, scaled: Promise<string> }. The key tells the picture
+// without reading it: a picture the record carries is its own key, one in
+// the picture store goes by how often it changed.
+const outputPictureCache = new Map();
+// Pictures read from the store at once, at most.
+const OUTPUT_PICTURES_READ_AT_ONCE = 50;
 
-function outputPicture(id, source) {
-  const known = outputPictureCache.get(id);
-  if (known && known.source === source) return known.scaled;
-  const scaled = scaledPicture(source);
-  outputPictureCache.set(id, { source, scaled });
-  return scaled;
+function pictureKey(p) {
+  const carried = carriedPicture(p);
+  if (carried !== null) return carried;
+  if (pictureStoredApart(p)) return 'stored ' + pictureVersion(p.id);
+  return p.imageData ? String(p.imageData) : '';
 }
 
 // Entries of products no longer in the list would keep their pictures alive.
@@ -114,20 +119,39 @@ function dropRemovedProducts() {
 
 // The output pictures of `list`: a map from product id to data URL, products
 // without a picture left out. `onProgress(done, total)` follows the work.
-// When every picture was made before, it settles without waiting for a task.
+// When every picture was made before, it settles without reading the store
+// or waiting for a task.
 export async function outputPictures(list, onProgress = () => {}) {
   dropRemovedProducts();
   const pictures = new Map();
-  let next = 0;
+  const keys = list.map(pictureKey);
+  const missing = []; // indexes of pictures still to be made
+  const made = [];    // indexes of pictures made before
+  list.forEach((p, i) => {
+    if (!keys[i]) return;
+    const known = outputPictureCache.get(p.id);
+    (known && known.key === keys[i] ? made : missing).push(i);
+  });
   let done = 0;
-  const work = async () => {
-    while (next < list.length) {
-      const p = list[next++];
-      const source = await pictureOf(p);
-      if (source) pictures.set(p.id, await outputPicture(p.id, source));
-      onProgress(++done, list.length);
-    }
+  const progress = () => onProgress(++done, list.length);
+  list.forEach((p, i) => { if (!keys[i]) progress(); });
+  const settle = async (i) => {
+    const scaled = await outputPictureCache.get(list[i].id).scaled;
+    if (scaled) pictures.set(list[i].id, scaled);
+    progress();
   };
-  await Promise.all(Array.from({ length: OUTPUT_PICTURES_AT_ONCE }, work));
+  await Promise.all(made.map(settle));
+  // The rest in batches: a few pictures read from the store at a time, each
+  // scaled while the next are read.
+  for (let at = 0; at < missing.length; at += OUTPUT_PICTURES_READ_AT_ONCE) {
+    const batch = missing.slice(at, at + OUTPUT_PICTURES_READ_AT_ONCE);
+    const stored = await readPictures(batch.filter((i) => pictureStoredApart(list[i])).map((i) => list[i].id));
+    for (const i of batch) {
+      const p = list[i];
+      const source = pictureStoredApart(p) ? stored.get(p.id) || '' : keys[i];
+      outputPictureCache.set(p.id, { key: keys[i], scaled: source ? scaledPicture(source) : Promise.resolve('') });
+    }
+    await Promise.all(batch.map(settle));
+  }
   return pictures;
 }

@@ -9,6 +9,8 @@ import { saveOne, deleteOne } from './storage.js';
 import { updateCurrencyUI, showLastChange, closeOnBackdrop } from './chrome.js';
 import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
+import { pictureOf, pictureChanged, forgetPicture } from './pictures.js';
+import { makeThumb } from './thumbnails.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
 import { foldText } from './text-fold.js';
@@ -28,8 +30,9 @@ function priceInputs() {
 // What belongs to one opening of the editor. A save keeps a reference to the
 // session it was pressed in, so a picture still being reduced lands in the
 // right place even if the editor is closed or reopened meanwhile.
-//   picture  { name, data } once a chosen file has been reduced, or both
-//            empty once the picture was removed; else null
+//   picture  { name, data, thumb } once a chosen file has been reduced (thumb
+//            null when none could be made), or name and data empty once the
+//            picture was removed; else null
 //   pending  the reduction still running for the latest choice, else null
 //   choice   counts choices and removals, so that only the latest one can land
 //   kept     per price field: the stored amount that the field could not show
@@ -40,6 +43,8 @@ let editorSession = newEditorSession();
 // A save waits for a picture and for the database; further presses meanwhile
 // would store the product twice.
 let editorSaving = false;
+// Counts openings: an opening still reading its picture gives way to a later one.
+let editorOpenings = 0;
 
 function newEditorSession() {
   return { picture: null, pending: null, choice: 0, kept: {}, opened: '' };
@@ -93,6 +98,7 @@ function startEditorSession() {
 }
 
 export function openProductModal() {
+  editorOpenings++;
   setEditId(null);
   startEditorSession();
   editorField('productModalTitle').textContent = 'محصول جدید';
@@ -119,9 +125,14 @@ function priceFieldText(field, stored, session) {
   return text;
 }
 
-export function edit(id) {
+export async function edit(id) {
   const p = findProduct(id);
   if (!p) return;
+  const opening = ++editorOpenings;
+  // The whole picture is read for the preview before the window shows; one
+  // that cannot be read leaves the preview empty and the picture as it is.
+  const picture = await pictureOf(p).catch(() => '');
+  if (opening !== editorOpenings || !products.includes(p)) return;
   setEditId(p.id);
   startEditorSession();
   editorField('productModalTitle').textContent = 'ویرایش کالا';
@@ -132,7 +143,7 @@ export function edit(id) {
   editorField('eUrl').value = p.url == null ? '' : p.url;
   editorField('eCat').value = p.category == null ? '' : p.category;
   editorField('eStatus').value = p.status || 'موجود';
-  showEditorPreview(p.imageData || '');
+  showEditorPreview(picture);
   priceInputs().forEach((el, i) => {
     el.value = priceFieldText(PRICE_FIELDS[i], p[PRICE_FIELDS[i]], editorSession);
   });
@@ -245,7 +256,7 @@ export async function saveEdit() {
     if (isNew) appendProduct(p);
 
     try {
-      await saveOne(p);
+      await saveOne(p, session.picture ? session.picture.thumb : null);
     } catch (e) {
       // Keep memory as the database has it; the editor stays open.
       if (isNew) {
@@ -257,6 +268,7 @@ export async function saveEdit() {
       alert('خطا در ذخیره کالا: ' + errorText(e));
       return;
     }
+    if (session.picture) pictureChanged(p.id, session.picture.thumb);
     showLastChange();
     fillCats();
     apply();
@@ -276,6 +288,7 @@ export async function removeProduct(id) {
   releasePicture(p.id);
   try {
     await deleteOne(p.id);
+    forgetPicture(p.id);
   } catch (e) {
     putBackProduct(p, at);
     alert('خطا در حذف کالا: ' + errorText(e));
@@ -292,9 +305,11 @@ function onPictureChosen(ev) {
   const session = editorSession;
   const choice = ++session.choice;
   const job = compressImage(file)
-    .then((data) => {
+    .then(async (data) => {
+      // The list's thumbnail is made now, from the reduced picture, and saved with it.
+      const thumb = await makeThumb(data).catch(() => null);
       if (choice !== session.choice) return;
-      session.picture = { name: file.name, data };
+      session.picture = { name: file.name, data, thumb };
       if (session === editorSession) showEditorPreview(data);
     }, () => {
       // Not a picture: no file stays chosen, and the previous picture stays.
@@ -311,7 +326,7 @@ function onPictureChosen(ev) {
 function removePicture() {
   const session = editorSession;
   session.choice++;
-  session.picture = { name: '', data: '' };
+  session.picture = { name: '', data: '', thumb: null };
   editorField('eImage').value = '';
   showEditorPreview('');
 }

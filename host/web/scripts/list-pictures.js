@@ -1,42 +1,46 @@
 // The list's thumbnails.
 
-// Thumbnails: each picture becomes one object URL, made once from its data
-// URL when its row first comes near the visible part of the list, so neither
-// a refresh nor the start-up pushes megabytes of base64 around.
-const listPictureUrls = new Map(); // id -> { data, url }
+import { products } from './store.js';
+import { carriedPicture, dataUrlBytes, pictureStoredApart } from './picture-field.js';
+import { pictureOf, thumbOf } from './pictures.js';
+import { wantThumb } from './thumbnails.js';
 
-function listDataUrlToBlob(dataUrl) {
-  const comma = dataUrl.indexOf(',');
-  const head = dataUrl.slice(0, comma);
-  const body = dataUrl.slice(comma + 1);
-  const type = (head.match(/^data:([^;,]*)/) || [])[1] || '';
-  if (!/;base64$/i.test(head)) return null; // not what the editor stores: used as it is
-  if (Uint8Array.fromBase64) return new Blob([Uint8Array.fromBase64(body)], { type });
-  const bin = atob(body);
-  const bytes = new Uint8Array(bin.length);
-  for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
-  return new Blob([bytes], { type });
-}
+// Each picture shown becomes one object URL, made once when its row first
+// comes near the visible part of the list, so neither a refresh nor the
+// start-up pushes picture data around. A picture stored apart shows its
+// thumbnail; one the record still carries (not written yet) shows itself.
+const listPictureUrls = new Map(); // id -> { source, url }: a data URL or thumbnail, and its object URL
 
-function listPictureUrl(p) {
-  const data = String(p.imageData);
-  const known = listPictureUrls.get(p.id);
-  if (known && known.data === data) return known.url;
+function listObjectUrl(id, source, makeBlob) {
+  const known = listPictureUrls.get(id);
+  if (known && known.source === source) return known.url;
   if (known) URL.revokeObjectURL(known.url);
-  let url;
+  let url = null;
   try {
-    const blob = data.startsWith('data:') ? listDataUrlToBlob(data) : null;
+    const blob = makeBlob();
     url = blob ? URL.createObjectURL(blob) : null;
   } catch (e) {
     url = null;
   }
   if (!url) {
-    // Not a base64 data URL: show it as stored.
-    listPictureUrls.delete(p.id);
-    return data;
+    listPictureUrls.delete(id);
+    return null;
   }
-  listPictureUrls.set(p.id, { data, url });
+  listPictureUrls.set(id, { source, url });
   return url;
+}
+
+function listDataUrl(id, data) {
+  const url = listObjectUrl(id, data, () => {
+    const parsed = dataUrlBytes(data);
+    return parsed ? new Blob([parsed.bytes], { type: parsed.type }) : null;
+  });
+  // Not a base64 data URL: shown as stored.
+  return url || data;
+}
+
+function listThumbUrl(id, thumb) {
+  return listObjectUrl(id, thumb, () => new Blob([thumb.bytes], { type: thumb.type }));
 }
 
 export function releasePicture(id) {
@@ -50,9 +54,72 @@ export function releaseAllPictures() {
   for (const id of [...listPictureUrls.keys()]) releasePicture(id);
 }
 
+// Making a Blob and its URL asks the browser, which can take a while on a
+// busy machine; the thumbnails' URLs are therefore made ahead, a few at a
+// time in idle moments, and scrolling only hands them to the images.
+const LIST_URL_SLICE_MS = 8;
+let listUrlsToMake = [];
+let listUrlsQueued = false;
+
+function listMakeUrls(deadline) {
+  listUrlsQueued = false;
+  const end = performance.now() + Math.min(LIST_URL_SLICE_MS, Math.max(1, deadline.timeRemaining()));
+  while (listUrlsToMake.length && performance.now() < end) {
+    const p = listUrlsToMake.pop();
+    const thumb = pictureStoredApart(p) ? thumbOf(p.id) : null;
+    if (thumb) listThumbUrl(p.id, thumb);
+  }
+  if (listUrlsToMake.length) listQueueUrls();
+}
+
+function listQueueUrls() {
+  if (listUrlsQueued) return;
+  listUrlsQueued = true;
+  if (window.requestIdleCallback) requestIdleCallback(listMakeUrls, { timeout: 2000 });
+  else setTimeout(() => listMakeUrls({ timeRemaining: () => LIST_URL_SLICE_MS }), 50);
+}
+
+// How many thumbnails still wait for their URL (the benchmarks wait for none).
+export function thumbUrlsPending() {
+  return listUrlsToMake.length;
+}
+
+// Queues the URLs of every thumbnail known now, the list's first products first.
+export function prepareThumbUrls() {
+  listUrlsToMake = products.filter(pictureStoredApart).reverse();
+  if (listUrlsToMake.length) listQueueUrls();
+}
+
 // Thumbnails get their source when they come near the table's visible area.
 const listThumbProducts = new WeakMap(); // img -> product
 let listThumbObserver = null;
+
+function listStillShows(img, p) {
+  return listThumbProducts.get(img) === p && pictureStoredApart(p);
+}
+
+async function listShowPicture(img, p) {
+  const carried = carriedPicture(p);
+  if (carried !== null) {
+    img.src = listDataUrl(p.id, carried);
+    return;
+  }
+  if (!pictureStoredApart(p)) {
+    img.src = String(p.imageData);
+    return;
+  }
+  const known = thumbOf(p.id);
+  const thumb = known === undefined ? await wantThumb(p) : known;
+  if (!listStillShows(img, p)) return;
+  const url = thumb && listThumbUrl(p.id, thumb);
+  if (url) {
+    img.src = url;
+    return;
+  }
+  // No thumbnail can be made: the whole picture, as stored.
+  const data = await pictureOf(p).catch(() => '');
+  if (data && listStillShows(img, p)) img.src = listDataUrl(p.id, data);
+}
 
 export function listWatchThumb(img, p) {
   if (!listThumbObserver) {
@@ -62,7 +129,7 @@ export function listWatchThumb(img, p) {
         const img = entry.target;
         listThumbObserver.unobserve(img);
         const product = listThumbProducts.get(img);
-        if (product && product.imageData) img.src = listPictureUrl(product);
+        if (product && product.imageData) listShowPicture(img, product);
       }
     }, { root: document.querySelector('.table-box'), rootMargin: '600px 0px' });
   }

@@ -18,6 +18,7 @@ import { appSettings, displayMoney } from './settings.js';
 import { updateCurrencyUI } from './chrome.js';
 import { listWatchThumb } from './list-pictures.js';
 import { selecting, isSelected } from './selection.js';
+import { pictureVersion } from './pictures.js';
 
 const LIST_CHUNK_ROWS = 25;
 const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
@@ -31,6 +32,10 @@ let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
 // shows now (null before its first drawing).
 let listChunks = [];
 const listChunkOfBody = new WeakMap(); // body -> chunk
+// Bodies a shorter list no longer needs: hidden at once, taken out of the
+// document in idle moments (taking out thousands of rows at once would hold
+// up the keystroke that shortened the list).
+const listLeavingBodies = [];
 let listIdleQueued = false;
 
 function listPictureCell(p) {
@@ -76,11 +81,11 @@ const LIST_EMPTY_ROW = '<tr class="empty-row"><td colspan="8">کالایی یا�
 
 // Everything a product row shows: a row is redrawn when any of it changes.
 // The last item is its tick (null with selection off).
-const LIST_TICK_AT = 9;
+const LIST_TICK_AT = 10;
 
 function listRowContent(p) {
-  return [p.id, p.imageData, p.name, p.url, p.sku, p.description, p.price, p.status, appSettings.currency,
-    selecting ? isSelected(p) : null];
+  return [p.id, p.imageData, pictureVersion(p.id), p.name, p.url, p.sku, p.description, p.price, p.status,
+    appSettings.currency, selecting ? isSelected(p) : null];
 }
 
 // The rows of the whole list in order, as descriptors: { p, number, shown }
@@ -139,7 +144,14 @@ function listAssignChunks(table, rows) {
   for (let k = 0; k < needed; k++) {
     const want = rows.slice(k * LIST_CHUNK_ROWS, (k + 1) * LIST_CHUNK_ROWS);
     let chunk = listChunks[k];
-    if (!chunk) {
+    if (!chunk && listLeavingBodies.length) {
+      // A body still leaving comes back (the next in document order), its
+      // rows as they were: redrawing it moves only the rows that differ.
+      const body = listLeavingBodies.shift();
+      body.style.display = '';
+      chunk = listChunks[k] = { body, want, shown: [], stale: true };
+      listChunkOfBody.set(body, chunk);
+    } else if (!chunk) {
       const body = document.createElement('tbody');
       body.className = 'chunk';
       table.appendChild(body);
@@ -156,7 +168,13 @@ function listAssignChunks(table, rows) {
       if (!chunk.shown) chunk.body.style.height = height + 'px';
     }
   }
-  for (let k = needed; k < listChunks.length; k++) listChunks[k].body.remove();
+  // Those leaving now stand before those that left earlier.
+  const leaving = listChunks.slice(needed).map((chunk) => chunk.body);
+  for (const body of leaving) {
+    body.style.display = 'none';
+    listChunkOfBody.delete(body);
+  }
+  listLeavingBodies.unshift(...leaving);
   listChunks.length = needed;
   // Headings no longer in the list are not kept.
   const wantedKeys = new Set(rows.filter((d) => d.key).map((d) => d.key));
@@ -309,12 +327,17 @@ function listIdleDraw(deadline) {
     listDrawChunks([chunk]);
     if (performance.now() >= end) break;
   }
+  // Leaving bodies go once every chunk is drawn: until then their rows may
+  // still be wanted elsewhere.
+  if (!listHasStale()) {
+    while (listLeavingBodies.length && performance.now() < end) listLeavingBodies.pop().remove();
+  }
   listQueueIdleDrawing();
 }
 
 function listQueueIdleDrawing() {
   const table = document.getElementById('rows');
-  if (!listHasStale()) {
+  if (!listHasStale() && !listLeavingBodies.length) {
     table.removeAttribute('aria-busy');
     return;
   }

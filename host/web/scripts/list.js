@@ -2,11 +2,12 @@
 // the rows module draws; the inline description editing of the rows.
 
 import { products, filtered, setFiltered } from './store.js';
-import { faCollator, esc, nowIso } from './format.js';
+import { esc, nowIso } from './format.js';
+import { sortByTexts } from './text-order.js';
 import { AVAILABLE } from './product.js';
 import { categories, saveOne } from './storage.js';
 import { showLastChange } from './chrome.js';
-import { render, sameContent } from './list-rows.js';
+import { render } from './list-rows.js';
 import { foldForSearch, foldQuery, foldedIncludes } from './text-fold.js';
 import { errorText } from './error-text.js';
 import { showOutputScope } from './output-scope.js';
@@ -16,57 +17,65 @@ const LIST_SAVED_MARK_TIME = 900;
 
 const listDefaultCollator = new Intl.Collator();
 
-function listByText(a, b) {
-  return faCollator.compare(a == null ? '' : String(a), b == null ? '' : String(b));
-}
-
 function listPriceOf(p) {
   return Number(p.price) || 0;
 }
 
-const LIST_SORTERS = {
-  category: (a, b) => listByText(a.category, b.category) || listByText(a.name, b.name),
-  name: (a, b) => listByText(a.name, b.name),
-  priceAsc: (a, b) => listPriceOf(a) - listPriceOf(b),
-  priceDesc: (a, b) => listPriceOf(b) - listPriceOf(a),
-  updated: (a, b) => {
+// Each order makes a sorted copy; texts sort by their collation ranks.
+const LIST_ORDERS = {
+  category: (list) => sortByTexts(list, [(p) => p.category, (p) => p.name]),
+  name: (list) => sortByTexts(list, [(p) => p.name]),
+  priceAsc: (list) => list.slice().sort((a, b) => listPriceOf(a) - listPriceOf(b)),
+  priceDesc: (list) => list.slice().sort((a, b) => listPriceOf(b) - listPriceOf(a)),
+  updated: (list) => list.slice().sort((a, b) => {
     if (!a.updatedAt || !b.updatedAt) return (a.updatedAt ? 0 : 1) - (b.updatedAt ? 0 : 1);
     return listDefaultCollator.compare(String(b.updatedAt), String(a.updatedAt));
-  },
+  }),
 };
 
-// Folded search text per product, remade only when one of its fields changed,
-// so a keystroke folds the query alone.
-const listSearchTexts = new WeakMap(); // product -> { fields, text }
+// Folded search text per product, remade only when one of its fields
+// changed; checked field by field, so a keystroke folds the query alone and
+// allocates nothing per product.
+const listSearchTexts = new WeakMap(); // product -> { name, sku, category, description, text }
 
 function listSearchText(p) {
-  const fields = [p.name, p.sku, p.category, p.description];
   const known = listSearchTexts.get(p);
-  if (known && sameContent(known.fields, fields)) return known.text;
-  const text = foldForSearch(fields.map((v) => (v == null ? '' : String(v))).join(' '));
-  listSearchTexts.set(p, { fields, text });
+  if (known && known.name === p.name && known.sku === p.sku && known.category === p.category &&
+      known.description === p.description) return known.text;
+  const text = foldForSearch([p.name, p.sku, p.category, p.description].map((v) => (v == null ? '' : String(v))).join(' '));
+  listSearchTexts.set(p, { name: p.name, sku: p.sku, category: p.category, description: p.description, text });
   return text;
 }
 
 // The whole product list in the chosen order, kept between refreshes while
 // the same products sit in the same places with the same sort fields: the
 // visible list is then this order filtered, with no sorting on a keystroke.
-// (Array sort is stable, and filtering keeps order, so this equals sorting
+// (The sorts are stable, and filtering keeps order, so this equals sorting
 // the filtered products.)
 let listSortedOrder = null; // { mode, items, fields, order }
+const LIST_SORT_FIELDS = 4;
 
-function listSortFields(p) {
-  return [p.category, p.name, p.price, p.updatedAt];
+function listWriteSortFields(p, fields, at) {
+  fields[at] = p.category;
+  fields[at + 1] = p.name;
+  fields[at + 2] = p.price;
+  fields[at + 3] = p.updatedAt;
+}
+
+function listSameSortFields(p, fields, at) {
+  return fields[at] === p.category && fields[at + 1] === p.name && fields[at + 2] === p.price && fields[at + 3] === p.updatedAt;
 }
 
 function listSortedProducts(mode) {
   const known = listSortedOrder;
   if (known && known.mode === mode && known.items.length === products.length &&
-      products.every((p, i) => p === known.items[i] && sameContent(known.fields[i], listSortFields(p)))) {
+      products.every((p, i) => p === known.items[i] && listSameSortFields(p, known.fields, i * LIST_SORT_FIELDS))) {
     return known.order;
   }
-  const order = products.slice().sort(LIST_SORTERS[mode] || LIST_SORTERS.category);
-  listSortedOrder = { mode, items: products.slice(), fields: products.map(listSortFields), order };
+  const order = (LIST_ORDERS[mode] || LIST_ORDERS.category)(products);
+  const fields = new Array(products.length * LIST_SORT_FIELDS);
+  products.forEach((p, i) => listWriteSortFields(p, fields, i * LIST_SORT_FIELDS));
+  listSortedOrder = { mode, items: products.slice(), fields, order };
   return order;
 }
 

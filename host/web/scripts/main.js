@@ -7,6 +7,8 @@ import * as storage from './storage.js';
 import * as settings from './settings.js';
 import * as list from './list.js';
 import * as listPictures from './list-pictures.js';
+import * as pictures from './pictures.js';
+import * as thumbnails from './thumbnails.js';
 import * as product from './product.js';
 import * as format from './format.js';
 import * as zip from './zip.js';
@@ -45,9 +47,11 @@ function askPersistentStorage() {
 
 async function load() {
   try {
-    const records = await storage.readAll();
+    // Records and thumbnails only: the pictures themselves stay in their store.
+    const { records, thumbs } = await storage.readStart();
     records.sort((a, b) => Number(a.id) - Number(b.id));
     store.setProducts(records);
+    pictures.rememberThumbs(thumbs);
     // Only a record marked exactly true starts the clean-up; then every
     // marked record goes, whatever true-like value it carries.
     if (records.some((p) => p._placeholder === true)) {
@@ -58,6 +62,8 @@ async function load() {
     showLastChange();
     fillCats();
     apply();
+    listPictures.prepareThumbUrls();
+    thumbnails.makeMissingThumbs().then(listPictures.prepareThumbUrls);
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.
@@ -70,7 +76,9 @@ async function load() {
 // Tests and benchmarks (and only they, which set the flag before the page
 // loads) reach the page's modules through this one object.
 if (window.__tovrelinTestHook === true) {
-  window.__tovrelin = { store, storage, settings, list, listPictures, product, format, zip, workbook, publish, xlsxImport, JSZip };
+  window.__tovrelin = {
+    store, storage, settings, list, listPictures, pictures, thumbnails, product, format, zip, workbook, publish, xlsxImport, JSZip,
+  };
 }
 
 wireAdText();

@@ -15,6 +15,7 @@ import { pictureCharacters, packageEntryCompression } from './package-compressio
 import { downloadBlob } from './download.js';
 import { outProducts } from './output-scope.js';
 import { outputPictures } from './catalog-pictures.js';
+import { withPictures } from './pictures.js';
 import { showOutputStatus } from './output-status.js';
 
 const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
@@ -170,12 +171,14 @@ export async function exportAllPackage() {
   let outcome;
   try {
     const listNumber = appSettings.listNumber;
-    const backup = { settings: appSettings, categories: categories(), products: productsNow(products), adText: adText() };
+    const backup = { settings: appSettings, categories: categories(), adText: adText() };
+    // The pictures stored apart are read at once, in one transaction.
+    const wholeProducts = withPictures(productsNow(products));
     const catalogue = catalogNow(true);
     const zip = new JSZip();
     const add = (name, { data, compression }) => zip.file(name, data, { compression });
     add('catalog-' + listNumber + '.html', await packageEntry([await catalogue]));
-    add('backup.json', await packageEntry(packageBackupPieces(backup)));
+    add('backup.json', await packageEntry(packageBackupPieces({ ...backup, products: await wholeProducts })));
     add('راهنما.txt', await packageEntry([PACKAGE_GUIDE_TEXT]));
     showPackageProgress();
     const blob = await packageArchive(zip, (percent) => {

@@ -1,15 +1,42 @@
 // The browser storage behind the page: the products in IndexedDB, the
 // category list and the ad text in localStorage.
+//
+// The database holds three stores, each keyed by product id: the records
+// ("products"), each picture apart from its record ("pictures", so that
+// start-up need not read them) and a small copy of each picture for the list
+// ("thumbs", { type, bytes }). Every write of products is one transaction
+// over all three, so records and pictures never part.
 
 import { products } from './store.js';
 import { faCollator } from './format.js';
 import { productCategory } from './product.js';
+import { PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture } from './picture-field.js';
 
 const DB_NAME = 'tovrelin_v150';
-const DB_VERSION = 1;
+const DB_VERSION = 2;
 const STORE = 'products';
+const PICTURES = 'pictures';
+const THUMBS = 'thumbs';
+const ALL_STORES = [STORE, PICTURES, THUMBS];
 export const CATEGORY_KEY = 'tovrelin_categories_v151';
 export const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
+
+// Version 1 kept each picture inside its record. The move happens in the
+// upgrade's own transaction: every picture moves, or on a failure none does
+// and the database stays as it was.
+function movePicturesApart(tx) {
+  const pictures = tx.objectStore(PICTURES);
+  tx.objectStore(STORE).openCursor().onsuccess = (ev) => {
+    const cursor = ev.target.result;
+    if (!cursor) return;
+    const picture = carriedPicture(cursor.value);
+    if (picture !== null) {
+      pictures.put(picture, cursor.primaryKey);
+      cursor.update(recordWithoutPicture(cursor.value));
+    }
+    cursor.continue();
+  };
+}
 
 // One connection per operation: nothing stays open that could block a
 // version change or a deletion of the database.
@@ -22,11 +49,18 @@ function openDB() {
       reject(e);
       return;
     }
-    req.onupgradeneeded = () => {
+    req.onupgradeneeded = (ev) => {
       const db = req.result;
       if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
+      if (!db.objectStoreNames.contains(PICTURES)) db.createObjectStore(PICTURES);
+      if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
+      if (ev.oldVersion === 1) movePicturesApart(req.transaction);
     };
-    req.onsuccess = () => resolve(req.result);
+    req.onsuccess = () => {
+      const db = req.result;
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
     req.onerror = () => reject(req.error);
   });
 }
@@ -37,24 +71,24 @@ function openDB() {
 let failedWrites = 0;
 let failuresMadeGood = 0;
 
-// Runs fill(store) in one transaction; resolves with result() once the
-// transaction has completed, rejects with the first error.
-async function transaction(mode, fill, result = () => undefined) {
-  if (mode !== 'readwrite') return runTransaction(mode, fill, result);
+// Runs fill(tx) in one transaction over the named stores; resolves with
+// result() once the transaction has completed, rejects with the first error.
+async function transaction(names, mode, fill, result = () => undefined) {
+  if (mode !== 'readwrite') return runTransaction(names, mode, fill, result);
   try {
-    return await runTransaction(mode, fill, result);
+    return await runTransaction(names, mode, fill, result);
   } catch (e) {
     failedWrites++;
     throw e;
   }
 }
 
-async function runTransaction(mode, fill, result) {
+async function runTransaction(names, mode, fill, result) {
   const db = await openDB();
   return new Promise((resolve, reject) => {
     let tx;
     try {
-      tx = db.transaction(STORE, mode);
+      tx = db.transaction(names, mode);
     } catch (e) {
       db.close();
       reject(e);
@@ -65,7 +99,7 @@ async function runTransaction(mode, fill, result) {
     tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
     tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
     try {
-      fill(tx.objectStore(STORE));
+      fill(tx);
     } catch (e) {
       // A record the store refuses (no valid key, not cloneable) aborts the
       // whole transaction, so the previous content stays.
@@ -75,18 +109,122 @@ async function runTransaction(mode, fill, result) {
   });
 }
 
+// Every key and value of a store keyed apart from its values, as a Map.
+function readKeyed(store) {
+  const keys = store.getAllKeys();
+  const values = store.getAll();
+  return () => {
+    const map = new Map();
+    keys.result.forEach((key, i) => map.set(key, values.result[i]));
+    return map;
+  };
+}
+
+// What start-up reads: every record (their pictures stay in their store)
+// and the list's thumbnails by product id.
+export function readStart() {
+  let records;
+  let thumbs;
+  return transaction([STORE, THUMBS], 'readonly', (tx) => {
+    records = tx.objectStore(STORE).getAll();
+    thumbs = readKeyed(tx.objectStore(THUMBS));
+  }, () => ({ records: records.result || [], thumbs: thumbs() }));
+}
+
+// Every record whole, its picture back in its place: the products as a
+// backup holds them.
 export function readAll() {
-  let req;
-  return transaction('readonly', (store) => { req = store.getAll(); }, () => req.result || []);
+  let records;
+  let pictures;
+  return transaction([STORE, PICTURES], 'readonly', (tx) => {
+    records = tx.objectStore(STORE).getAll();
+    pictures = readKeyed(tx.objectStore(PICTURES));
+  }, () => {
+    const byId = pictures();
+    return (records.result || []).map((p) => {
+      if (!pictureStoredApart(p)) return p;
+      p.imageData = byId.has(p.id) ? byId.get(p.id) : '';
+      return p;
+    });
+  });
+}
+
+// The stored pictures of the given product ids, as a Map (ids without one are left out).
+export function readPictures(ids) {
+  const found = new Map();
+  return transaction([PICTURES], 'readonly', (tx) => {
+    const store = tx.objectStore(PICTURES);
+    for (const id of ids) {
+      store.get(id).onsuccess = (ev) => {
+        if (ev.target.result !== undefined) found.set(id, ev.target.result);
+      };
+    }
+  }, () => found);
+}
+
+// Puts one product: its record, with a picture it carries moved into the
+// picture store (its thumbnail then replaced by `thumb`, or dropped until one
+// is made). Returns the picture moved, or null.
+function putProduct(tx, p, thumb) {
+  const picture = carriedPicture(p);
+  if (picture === null) {
+    tx.objectStore(STORE).put(p);
+    return null;
+  }
+  tx.objectStore(STORE).put(recordWithoutPicture(p));
+  tx.objectStore(PICTURES).put(picture, p.id);
+  if (thumb) tx.objectStore(THUMBS).put(thumb, p.id);
+  else tx.objectStore(THUMBS).delete(p.id);
+  return picture;
+}
+
+// Once written, the records in memory let go of the pictures they carried:
+// the picture store has them now. A record given another picture meanwhile
+// keeps that one.
+function markStored(moved) {
+  for (const [p, picture] of moved) if (p.imageData === picture) p.imageData = PICTURE_STORED;
+}
+
+// Pictures and thumbnails of products that are gone, or that have no
+// picture any more, go too.
+function dropPicturesExcept(tx, keep) {
+  for (const name of [PICTURES, THUMBS]) {
+    const store = tx.objectStore(name);
+    if (!keep.size) {
+      store.clear();
+      continue;
+    }
+    store.getAllKeys().onsuccess = (ev) => {
+      for (const key of ev.target.result) if (!keep.has(key)) store.delete(key);
+    };
+  }
 }
 
 export async function saveAll(arr) {
   const failuresBefore = failedWrites;
-  await transaction('readwrite', (store) => {
-    store.clear();
-    for (const p of arr) store.put(p);
+  const moved = [];
+  await transaction(ALL_STORES, 'readwrite', (tx) => {
+    tx.objectStore(STORE).clear();
+    const keep = new Set();
+    for (const p of arr) {
+      const picture = putProduct(tx, p, null);
+      if (picture !== null) moved.push([p, picture]);
+      if (picture !== null || pictureStoredApart(p)) keep.add(p.id);
+    }
+    dropPicturesExcept(tx, keep);
   });
+  markStored(moved);
   failuresMadeGood = Math.max(failuresMadeGood, failuresBefore);
+}
+
+function saveProducts(records, thumb) {
+  const moved = [];
+  return transaction(ALL_STORES, 'readwrite', (tx) => {
+    for (const p of records) {
+      const picture = putProduct(tx, p, thumb);
+      if (picture !== null) moved.push([p, picture]);
+    }
+  }).then(() => markStored(moved));
 }
 
 // Writes the given records of `products`, which is all a whole-list write
@@ -95,27 +233,56 @@ export async function saveAll(arr) {
 export function saveChanges(records) {
   if (failedWrites !== failuresMadeGood) return saveAll(products);
   if (!records.length) return Promise.resolve();
-  return transaction('readwrite', (store) => {
-    for (const p of records) store.put(p);
-  });
+  return saveProducts(records, null);
 }
 
-// Deletes the records with these ids in one transaction; like saveChanges,
-// the whole list after a write that failed and was not made good.
+// Deletes the records with these ids, and their pictures, in one
+// transaction; like saveChanges, the whole list after a write that failed
+// and was not made good.
 export function saveRemovals(ids) {
   if (failedWrites !== failuresMadeGood) return saveAll(products);
   if (!ids.length) return Promise.resolve();
-  return transaction('readwrite', (store) => {
-    for (const id of ids) store.delete(id);
+  return transaction(ALL_STORES, 'readwrite', (tx) => {
+    for (const name of ALL_STORES) for (const id of ids) tx.objectStore(name).delete(id);
   });
 }
 
-export function saveOne(p) {
-  return transaction('readwrite', (store) => { store.put(p); });
+// One product; `thumb` is the thumbnail of the picture it carries, when the
+// caller has made one.
+export function saveOne(p, thumb = null) {
+  if (p.imageData) return saveProducts([p], thumb);
+  // A product without a picture (one removed in the editor, say) keeps none
+  // in the picture store either.
+  return transaction(ALL_STORES, 'readwrite', (tx) => {
+    tx.objectStore(STORE).put(p);
+    tx.objectStore(PICTURES).delete(p.id);
+    tx.objectStore(THUMBS).delete(p.id);
+  });
 }
 
 export function deleteOne(id) {
-  return transaction('readwrite', (store) => { store.delete(id); });
+  return transaction(ALL_STORES, 'readwrite', (tx) => {
+    for (const name of ALL_STORES) tx.objectStore(name).delete(id);
+  });
+}
+
+// Stores thumbnails made from pictures read earlier ({ id, source, thumb }),
+// each only while its product still has that very picture. Resolves with the
+// ids stored. A thumbnail can always be made again, so a failure here does
+// not count as a failed write of the products.
+export function saveThumbs(made) {
+  const stored = [];
+  return runTransaction([PICTURES, THUMBS], 'readwrite', (tx) => {
+    const pictures = tx.objectStore(PICTURES);
+    const thumbs = tx.objectStore(THUMBS);
+    for (const { id, source, thumb } of made) {
+      pictures.get(id).onsuccess = (ev) => {
+        if (ev.target.result !== source) return;
+        thumbs.put(thumb, id);
+        stored.push(id);
+      };
+    }
+  }, () => stored);
 }
 
 function cleanNames(list) {

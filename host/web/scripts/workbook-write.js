@@ -3,6 +3,7 @@
 
 import { groupLabel } from './product.js';
 import { makeZip } from './zip.js';
+import { sortByTexts } from './text-order.js';
 
 export const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
 export const XLSX_XML_HEAD = '<?xml version="1.0" encoding="UTF-8"?>';
@@ -122,9 +123,7 @@ function xlsxText(v) {
 
 // Category, then name, in Persian collation; no category sorts first.
 export function xlsxOrder(list) {
-  const collator = new Intl.Collator('fa');
-  return list.slice().sort((a, b) =>
-    collator.compare(xlsxText(a.category), xlsxText(b.category)) || collator.compare(xlsxText(a.name), xlsxText(b.name)));
+  return sortByTexts(list, [(p) => p.category, (p) => p.name]);
 }
 
 // The package parts, in archive order, for the given products. stats, when

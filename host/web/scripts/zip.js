@@ -27,49 +27,91 @@ export function concat(arrays) {
   return out;
 }
 
-// Bit by bit, lowest bit first: no table to build or keep.
-export function crc32(bytes) {
-  let crc = 0xFFFFFFFF;
-  for (let i = 0; i < bytes.length; i++) {
-    crc ^= bytes[i];
-    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), a byte at a time from
+// the table of the 256 one-byte remainders.
+const CRC_TABLE = (() => {
+  const table = new Int32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1));
+    table[n] = c;
   }
-  return (crc ^ 0xFFFFFFFF) >>> 0;
+  return table;
+})();
+
+export function crc32(bytes) {
+  let crc = -1;
+  for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ CRC_TABLE[(crc ^ bytes[i]) & 0xFF];
+  return (crc ^ -1) >>> 0;
 }
+
+// UTF-8 needs at most three bytes per UTF-16 unit (four per surrogate pair).
+const UTF8_MOST_PER_UNIT = 3;
 
 // files: a Map or a plain object of entry name -> text, in archive order.
 // Returns the archive as a Blob; refuses what the record fields cannot hold.
+// Every name and text is encoded once, straight into its place in one buffer
+// sized for the most UTF-8 could need: the entries, then the central
+// directory (which copies the names), then the end record.
 export function makeZip(files) {
-  const entries = files instanceof Map ? [...files] : Object.entries(files);
+  // As TextEncoder takes them: nothing for an absent text.
+  const entries = (files instanceof Map ? [...files] : Object.entries(files))
+    .map(([name, text]) => [String(name), text === undefined ? '' : String(text)]);
   if (entries.length > ZIP_MAX_ENTRIES) {
     throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
   }
+  let room = 22;
+  for (const [name, text] of entries) room += 30 + 46 + UTF8_MOST_PER_UNIT * (2 * name.length + text.length);
+  const buf = new Uint8Array(room);
+  const view = new DataView(buf.buffer);
   const encoder = new TextEncoder();
-  const locals = [];
-  const centrals = [];
-  let offset = 0;
+  const placed = [];
+  let at = 0;
   for (const [name, text] of entries) {
-    const nameBytes = encoder.encode(name);
-    const data = encoder.encode(text);
-    if (nameBytes.length > ZIP_MAX_NAME_BYTES) {
+    const offset = at;
+    const nameBytes = encoder.encodeInto(name, buf.subarray(offset + 30)).written;
+    if (nameBytes > ZIP_MAX_NAME_BYTES) {
       throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
     }
-    if (data.length > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
+    const dataAt = offset + 30 + nameBytes;
+    const size = encoder.encodeInto(text, buf.subarray(dataAt)).written;
+    if (size > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
     const flag = /[^\x00-\x7F]/.test(name) ? 0x0800 : 0;
-    const crc = crc32(data);
-    // Fields shared by both headers from "version needed" to "extra length".
-    const common = concat([u16(20), u16(flag), u16(0), u16(0), u16(0), u32(crc),
-      u32(data.length), u32(data.length), u16(nameBytes.length), u16(0)]);
-    locals.push(concat([u32(0x04034B50), common, nameBytes, data]));
-    centrals.push(concat([u32(0x02014B50), u16(20), common, u16(0), u16(0), u16(0),
-      u32(0), u32(offset), nameBytes]));
-    offset += 30 + nameBytes.length + data.length;
-    if (offset > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
+    const crc = crc32(buf.subarray(dataAt, dataAt + size));
+    view.setUint32(offset, 0x04034B50, true);
+    writeCommon(view, offset + 4, flag, crc, size, nameBytes);
+    placed.push({ offset, flag, crc, size, nameBytes });
+    at = dataAt + size;
+    if (at > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
   }
-  const body = concat(locals);
-  const directory = concat(centrals);
-  if (directory.length > ZIP_MAX_SIZE) throw new Error('zip: central directory would reach 4 GiB');
-  const end = concat([u32(0x06054B50), u16(0), u16(0), u16(entries.length), u16(entries.length),
-    u32(directory.length), u32(body.length), u16(0)]);
-  return new Blob([body, directory, end], { type: ZIP_TYPE });
+  const bodyLength = at;
+  for (const { offset, flag, crc, size, nameBytes } of placed) {
+    view.setUint32(at, 0x02014B50, true);
+    view.setUint16(at + 4, 20, true);
+    writeCommon(view, at + 6, flag, crc, size, nameBytes);
+    // comment length, disk, internal and external attributes stay 0
+    view.setUint32(at + 42, offset, true);
+    buf.copyWithin(at + 46, offset + 30, offset + 30 + nameBytes);
+    at += 46 + nameBytes;
+  }
+  const directoryLength = at - bodyLength;
+  if (directoryLength > ZIP_MAX_SIZE) throw new Error('zip: central directory would reach 4 GiB');
+  view.setUint32(at, 0x06054B50, true);
+  view.setUint16(at + 8, entries.length, true);
+  view.setUint16(at + 10, entries.length, true);
+  view.setUint32(at + 12, directoryLength, true);
+  view.setUint32(at + 16, bodyLength, true);
+  at += 22;
+  return new Blob([buf.subarray(0, at)], { type: ZIP_TYPE });
+}
+
+// The fields both headers share, from "version needed" to "extra length":
+// no compression, no time, no extra field.
+function writeCommon(view, at, flag, crc, size, nameBytes) {
+  view.setUint16(at, 20, true);
+  view.setUint16(at + 2, flag, true);
+  view.setUint32(at + 10, crc, true);
+  view.setUint32(at + 14, size, true);
+  view.setUint32(at + 18, size, true);
+  view.setUint16(at + 22, nameBytes, true);
 }
