@@ -13,9 +13,13 @@ const SCRIPTS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 // Modules that touch neither the DOM nor browser storage.
 const LOGIC = new Set([
   'format.js', 'product.js', 'money.js', 'price-field.js', 'zip.js', 'workbook-write.js', 'catalog-markup.js', 'backup-file.js',
+  'text-fold.js', 'restore-check.js', 'text-hash.js', 'safety-reasons.js', 'auto-backup-plan.js', 'home-address.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
-const STATE = new Set(['store.js', 'settings.js', 'storage.js']);
+const STATE = new Set([
+  'store.js', 'settings.js', 'storage.js', 'write-guard.js', 'pictures.js', 'whole-data.js', 'safety-copy-store.js',
+  'backup-folder.js', 'description-rescue.js',
+]);
 
 async function importGraph() {
   const { metafile } = await build({

@@ -27,13 +27,15 @@ function priceInputs() {
 //   choice   counts choices, so that only the latest one can land
 //   kept     per price field: the stored amount that the field could not show
 //            exactly, and the digits it showed instead
+//   product  the record the editor opened on, and `openedAs` its content
+//            then, to tell whether another window changed or removed it
 let editorSession = newEditorSession();
 // A save waits for a picture and for the database; further presses meanwhile
 // would store the product twice.
 let editorSaving = false;
 
 function newEditorSession() {
-  return { picture: null, pending: null, choice: 0, kept: {} };
+  return { picture: null, pending: null, choice: 0, kept: {}, product: null, openedAs: null };
 }
 
 // Reformats a price field as it is typed in, keeping the caret after the
@@ -104,6 +106,8 @@ export function edit(id) {
   if (!p) return;
   setEditId(p.id);
   startEditorSession();
+  editorSession.product = p;
+  editorSession.openedAs = JSON.stringify(p);
   editorField('productModalTitle').textContent = 'ویرایش کالا';
   fillCats();
   editorField('eSku').value = p.sku == null ? '' : p.sku;
@@ -163,7 +167,13 @@ export async function saveEdit() {
   };
   const id = editId;
   const record = id == null ? null : products.find((x) => x.id === id);
-  if (id != null && !record) return;
+  // The list is read again when another window changed the data.
+  if (id != null && !record) {
+    if (!confirm('این کالا در پنجره دیگری حذف شده است. به‌عنوان کالای جدید ذخیره شود؟')) return;
+  } else if (record && record !== session.product && JSON.stringify(record) !== session.openedAs
+    && !confirm('این کالا پس از باز شدن ویرایشگر در پنجره دیگری تغییر کرده است. تغییرات شما جای آن را بگیرد؟')) {
+    return;
+  }
 
   editorSaving = true;
   try {
@@ -171,7 +181,8 @@ export async function saveEdit() {
     while (session.pending) await session.pending;
 
     const isNew = !record;
-    const p = record || { id: nextId(), imageName: '', imageData: '' };
+    const shown = session.product;
+    const p = record || { id: nextId(), imageName: shown ? shown.imageName || '' : '', imageData: shown ? shown.imageData || '' : '' };
     const before = record ? { ...record } : null;
     const amounts = PRICE_FIELDS.map((field, i) => priceFromField(digits[i], field, session));
     p.sku = form.sku;

@@ -4,6 +4,7 @@
 import { products } from './store.js';
 import { faCollator } from './format.js';
 import { productCategory } from './product.js';
+import { guardWrite, guardWriteNow } from './write-guard.js';
 
 const DB_NAME = 'tovrelin_v150';
 const DB_VERSION = 1;
@@ -39,14 +40,17 @@ let failuresMadeGood = 0;
 
 // Runs fill(store) in one transaction; resolves with result() once the
 // transaction has completed, rejects with the first error.
-async function transaction(mode, fill, result = () => undefined) {
+// Writes pass the write guard: only the window that holds the data writes.
+function transaction(mode, fill, result = () => undefined) {
   if (mode !== 'readwrite') return runTransaction(mode, fill, result);
-  try {
-    return await runTransaction(mode, fill, result);
-  } catch (e) {
-    failedWrites++;
-    throw e;
-  }
+  return guardWrite(async () => {
+    try {
+      return await runTransaction(mode, fill, result);
+    } catch (e) {
+      failedWrites++;
+      throw e;
+    }
+  });
 }
 
 async function runTransaction(mode, fill, result) {
@@ -122,7 +126,8 @@ export function savedCategories() {
 }
 
 export function saveCategories(a) {
-  localStorage.setItem(CATEGORY_KEY, JSON.stringify([...new Set(cleanNames(a))]));
+  const text = JSON.stringify([...new Set(cleanNames(a))]);
+  guardWriteNow(() => localStorage.setItem(CATEGORY_KEY, text));
 }
 
 // Saved categories joined with those in use, in Persian collation order.

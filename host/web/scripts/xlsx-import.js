@@ -10,6 +10,7 @@ import { XLSX_TITLES, XLSX_NS_REL } from './workbook-write.js';
 import { downloadBlob } from './download.js';
 import { showLastChange } from './chrome.js';
 import { apply, fillCats } from './list.js';
+import { takeSafetyCopy, offerUndo } from './safety-copies.js';
 
 const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
 const XLSX_NO_SHEET = 'شیت اکسل پیدا نشد.';
@@ -454,6 +455,7 @@ async function originalImportExcel(ev, beforeSave) {
     if (sheet.rows.length < 2) throw new Error(XLSX_NO_DATA);
     const layout = xlsxFindLayout(sheet.rows);
     const links = layout.own ? await xlsxColumnBLinks(zip, sheet) : null;
+    const copyId = await takeSafetyCopy('import');
     const { counts, changed } = xlsxImportRows(sheet, layout, links);
     const toWrite = new Set(changed);
     if (beforeSave) for (const p of beforeSave()) toWrite.add(p);
@@ -465,6 +467,7 @@ async function originalImportExcel(ev, beforeSave) {
     showLastChange();
     alert(['ورود اطلاعات انجام شد.', 'کالای جدید: ' + counts.added, 'به‌روزرسانی: ' + counts.updated,
       'ردیف رد‌شده: ' + counts.skipped].join('\n'));
+    offerUndo(copyId);
   } catch (e) {
     alert(XLSX_IMPORT_FAILED + e.message);
   } finally {
