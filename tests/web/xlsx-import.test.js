@@ -328,15 +328,18 @@ test('the change report on a first and a second import of one file', async () =>
 test('a failing write of the change report is reported', async () => {
   const opened = await openWith([]);
   await opened.page.evaluate(() => {
-    // Every write from now on is refused: the import's own, then the change
+    // Every write from now on is refused: the safety copy's (the user is
+    // asked and goes on without one), the import's own, then the change
     // report's, which then has the whole list to write.
+    const transaction = IDBDatabase.prototype.transaction;
     IDBDatabase.prototype.transaction = function (names, mode) {
       if (mode === 'readwrite') throw new DOMException('disk full', 'QuotaExceededError');
-      throw new Error('unexpected read');
+      return transaction.call(this, names, mode);
     };
   });
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A']]));
-  assert.deepEqual(messages, ['خطا در ورود فایل Excel: disk full', 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
+  assert.deepEqual(messages, ['نسخه ایمنی ساخته نشد: disk full\nبدون نسخه ایمنی ادامه می‌دهید؟',
+    'خطا در ورود فایل Excel: disk full', 'خطا در ذخیره گزارش تغییرات Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
   await opened.context.close();
 });

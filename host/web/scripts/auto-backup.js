@@ -25,6 +25,7 @@ const SETTLE_TIME = 5000;
 const REMINDER_AGE = 7 * 24 * 60 * 60 * 1000;
 const LAST_CHANGE_KEY = 'tovrelin_last_change_v1';
 const LAST_DOWNLOAD_KEY = 'tovrelin_last_backup_download_v1';
+const LAST_WRITE_KEY = 'tovrelin_last_auto_backup_v1';
 const HEAD_BYTES = 4096;
 
 const status = {
@@ -34,7 +35,7 @@ const status = {
   lastWrite: null,     // time of the last file written
   error: null,         // the last write's failure, until one succeeds
 };
-let lastWriteAt = 0;
+let lastWriteAt = 0;  // when the day's file was last written (kept across starts)
 let timer = null;
 const listeners = [];
 
@@ -107,7 +108,14 @@ export async function writeDailyBackup(whole = null) {
   timer = null;
   if (!canWrite()) return;
   lastWriteAt = Date.now();
-  await writeFile(dailyBackupName(new Date()), backupFileText(whole || await storedWholeData(), null));
+  try {
+    localStorage.setItem(LAST_WRITE_KEY, String(lastWriteAt));
+  } catch (e) { /* the next start then writes once more */ }
+  const data = whole || await storedWholeData();
+  // An empty store has nothing to keep, and its file would take the place
+  // of the day's good one (after the browser's data were lost, say).
+  if (!data.products.length) return;
+  await writeFile(dailyBackupName(new Date()), backupFileText(data, null));
 }
 
 // Just before an operation replaces data: a file of its own. Never fails
@@ -117,13 +125,21 @@ export async function writeBeforeOperationBackup(whole, reason) {
   await writeFile(beforeBackupName(new Date(), reason), backupFileText(whole, reason));
 }
 
+function changedSinceLastWrite() {
+  return Number(localStorage.getItem(LAST_CHANGE_KEY)) > lastWriteAt;
+}
+
+function scheduleBackup() {
+  if (!canWrite() || timer) return;
+  const due = Math.max(Date.now() + SETTLE_TIME, lastWriteAt + AUTO_BACKUP_INTERVAL);
+  timer = setTimeout(() => { writeDailyBackup(); }, due - Date.now());
+}
+
 function noteChange() {
   try {
     localStorage.setItem(LAST_CHANGE_KEY, String(Date.now()));
   } catch (e) { /* the reminder then waits for the next change */ }
-  if (!canWrite() || timer) return;
-  const due = Math.max(Date.now() + SETTLE_TIME, lastWriteAt + AUTO_BACKUP_INTERVAL);
-  timer = setTimeout(() => { writeDailyBackup(); }, due - Date.now());
+  scheduleBackup();
 }
 
 // From now on, changes lead to backups.
@@ -138,7 +154,10 @@ export async function lookUpBackupFolder() {
   if (!status.supported) return;
   status.folder = await keptBackupFolder();
   status.permission = status.folder ? await folderPermission(status.folder) : 'none';
+  lastWriteAt = Number(localStorage.getItem(LAST_WRITE_KEY)) || 0;
   changed();
+  // Changes the last window (or the last opening) did not live to back up.
+  if (changedSinceLastWrite()) scheduleBackup();
 }
 
 // The user chose a folder (a click): it is kept, and a backup is written at once.
@@ -159,7 +178,7 @@ export async function grantBackupFolder() {
   if (!status.folder) return false;
   status.permission = await askFolderPermission(status.folder);
   changed();
-  if (status.permission === 'granted' && Number(localStorage.getItem(LAST_CHANGE_KEY)) > lastWriteAt) await writeDailyBackup();
+  if (status.permission === 'granted' && changedSinceLastWrite()) await writeDailyBackup();
   return status.permission === 'granted';
 }
 

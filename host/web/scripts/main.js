@@ -28,6 +28,7 @@ import { wirePageClose } from './page-close.js';
 import { startTabLock } from './tab-lock.js';
 import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './window-notice.js';
 import { loadData } from './data-load.js';
+import { asTidying } from './write-guard.js';
 import { wireUndoNotice } from './undo-notice.js';
 import { wireCopiesWindow } from './safety-copies-window.js';
 import { wireAutoBackup, lookUpBackupFolder } from './auto-backup.js';
@@ -50,7 +51,7 @@ let started = false;
 async function activated() {
   hideWindowNotice();
   try {
-    await loadData({ writes: true });
+    await asTidying(() => loadData({ writes: true }));
     await lookUpBackupFolder();
     if (!started) showEmptyStoreNoticeIfEmpty();
     showBackupReminder();

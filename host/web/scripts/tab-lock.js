@@ -75,7 +75,7 @@ function onMessage(ev) {
 // Takes the data over: resolves once this window holds them and the
 // `activated` hook has run.
 export function takeOver() {
-  if (state === 'active' || state === 'waiting') return Promise.resolve();
+  if (state !== 'passive' && state !== 'starting') return Promise.resolve();
   state = 'waiting';
   const notice = setTimeout(() => { if (state === 'waiting') hooks.waiting(); }, WAITING_NOTICE_AFTER);
   return new Promise((resolve, reject) => {

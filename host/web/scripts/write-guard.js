@@ -31,7 +31,11 @@ function finished() {
   }
 }
 
+// Writes that only tidy what is stored (at start-up) tell no one.
+let tidying = 0;
+
 function written() {
+  if (tidying) return;
   for (const listener of writtenListeners) {
     try { listener(); } catch (e) { /* a listener's trouble is not the write's */ }
   }
@@ -77,4 +81,15 @@ export function whenIdle() {
 
 export function onWritten(listener) {
   writtenListeners.push(listener);
+}
+
+// Runs start-up's tidying writes (settings and categories written back):
+// they are no change of the user's to announce or back up.
+export async function asTidying(operation) {
+  tidying++;
+  try {
+    return await operation();
+  } finally {
+    tidying--;
+  }
 }
