@@ -118,11 +118,20 @@ export async function writeDailyBackup(whole = null) {
   await writeFile(dailyBackupName(new Date()), backupFileText(data, null));
 }
 
-// Just before an operation replaces data: a file of its own. Never fails
-// the operation; a failure shows in the window.
+// Just before an operation replaces data: a file of its own (whole: the
+// data as read for it, or null to read them here). Never fails the
+// operation; a failure shows in the window.
 export async function writeBeforeOperationBackup(whole, reason) {
   if (!canWrite()) return;
-  await writeFile(beforeBackupName(new Date(), reason), backupFileText(whole, reason));
+  let text;
+  try {
+    text = backupFileText(whole || await storedWholeData(), reason);
+  } catch (e) {
+    status.error = e && e.message ? e.message : String(e);
+    changed();
+    return;
+  }
+  await writeFile(beforeBackupName(new Date(), reason), text);
 }
 
 function changedSinceLastWrite() {

@@ -9,7 +9,7 @@ import { backupText, backupFileName, parseCompleteBackup, backupRestoredProducts
 import { checkRestoreEntries, checkRestoreCategories, restoreProblemText } from './restore-check.js';
 import { makeZip } from './zip.js';
 import { downloadBlob } from './download.js';
-import { storedWholeData, replaceWholeData } from './whole-data.js';
+import { replaceWholeData } from './whole-data.js';
 import { whileBusy } from './write-guard.js';
 import { showReplacedData, AFTER_CLEARING } from './data-load.js';
 import { takeSafetyCopy, offerUndo } from './safety-copies.js';
@@ -104,7 +104,7 @@ export function clearAllData() {
   return whileBusy(async () => {
     try {
       await flushDescriptionSaves();
-      await writeBeforeOperationBackup(await storedWholeData(), 'clear');
+      await writeBeforeOperationBackup(null, 'clear');
       await replaceWholeData({
         products: [],
         local: { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '' },
