@@ -42,6 +42,24 @@ test('a description typed and the page closed at once is kept', async () => {
   }
 });
 
+test('an ad text the browser refuses to store is reported once, not thrown, and stays in the box', async () => {
+  const { context, page } = await env.open();
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+  await page.evaluate(() => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === 'tovrelin_ad_text_v1') throw new DOMException('no room', 'QuotaExceededError');
+      return setItem.call(this, key, value);
+    };
+  });
+  await page.type('#adText', 'تبلیغ');
+  assert.deepEqual(dialogs, ['خطا در ذخیره متن تبلیغات: no room']);
+  assert.equal(await page.inputValue('#adText'), 'تبلیغ');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // 300 products with pictures, so that a whole write takes a while.
 function bigShop(prefix, category) {
   return Array.from({ length: 300 }, (_, i) => ({
