@@ -19,9 +19,13 @@ const LOGIC = new Set([
   'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
   'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js', 'package-backup-pieces.js',
   'picture-field.js', 'text-order.js',
+  'restore-check.js', 'text-hash.js', 'safety-reasons.js', 'auto-backup-plan.js', 'home-address.js',
 ]);
 // State and storage: below the logic, above nothing but each other.
-const STATE = new Set(['store.js', 'settings.js', 'storage.js', 'selection.js', 'pictures.js']);
+const STATE = new Set([
+  'store.js', 'settings.js', 'storage.js', 'selection.js', 'write-guard.js', 'pictures.js', 'whole-data.js',
+  'safety-copy-store.js', 'backup-folder.js', 'description-rescue.js',
+]);
 
 async function importGraph() {
   const { metafile } = await build({

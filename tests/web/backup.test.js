@@ -11,7 +11,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
-const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile } = require('./sheets-helpers');
+const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
 const { rawDatabase } = require('./list-helpers');
 
 const env = usePage();
@@ -140,6 +140,49 @@ test('restore inputs: arrays, wrong shapes, id rules, placeholders', async () =>
   }
 });
 
+test('hostile files are refused before the question and before any write, naming the first bad entry', async () => {
+  const nothing = ' هیچ تغییری انجام نشد.';
+  const cases = [
+    ['{"products":[{"id":1,"name":"a"},{"id":2,"name":{"toString":1}}]}', 'کالای شماره 2 فایل، فیلد «name» متن نیست.'],
+    ['[{"name":"a","category":{"toString":1}}]', 'کالای شماره 1 فایل، فیلد «category» متن نیست.'],
+    ['[{"name":"a"},{"name":"b"},5]', 'کالای شماره 3 فایل یک رکورد کالا نیست.'],
+    ['["x"]', 'کالای شماره 1 فایل یک رکورد کالا نیست.'],
+    ['[{"name":"a"},null]', 'کالای شماره 2 فایل یک رکورد کالا نیست.'],
+    ['[{"name":"a","price":-5}]', 'کالای شماره 1 فایل، فیلد «price» عدد معتبر نیست.'],
+    ['[{"name":"a","wholesalePrice":1e309}]', 'کالای شماره 1 فایل، فیلد «wholesalePrice» عدد معتبر نیست.'],
+    ['{"categories":["a",{"toString":1}],"products":[]}', 'دسته‌بندی شماره 2 فایل متن نیست.'],
+  ];
+  for (const [file, problem] of cases) {
+    const opened = await openWith([{ id: 1, name: 'Old', category: 'قدیمی' }], ['قدیمی']);
+    const before = await pageState(opened.page);
+    await restoreFile(opened, file);
+    assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [RESTORE_FAILED + problem + nothing], file);
+    assert.deepEqual(await pageState(opened.page), before, file);
+    assert.equal(await opened.page.isVisible('#undoNotice'), false, `${file}: nothing to undo`);
+    await opened.page.reload();
+    await opened.page.waitForFunction(() => window.__tovrelinReady === true);
+    assert.deepEqual(await pageState(opened.page), before, `${file}: after a reload`);
+    assert.deepEqual(opened.dialogs.seen, [], `${file}: a clean start-up`);
+    await opened.context.close();
+  }
+});
+
+test('ids that are too large or infinite, and __proto__ keys, restore safely: later products get ids of their own', async () => {
+  const opened = await openWith([{ id: 1, name: 'Old' }]);
+  const { page } = opened;
+  await restoreFile(opened, '[{"id":9007199254740993,"name":"big"},{"id":1e309,"name":"inf"},{"id":"Infinity","name":"inf text"},'
+    + '{"id":2,"name":"proto","__proto__":{"polluted":true}}]');
+  await opened.dialogs.until(new RegExp(RESTORED));
+  const restored = await stored(page);
+  assert.deepEqual(restored.map((p) => [p.id, p.name]), [[2, 'proto'], [3, 'big'], [4, 'inf'], [5, 'inf text']]);
+  assert.equal(await page.evaluate(() => ({}).polluted), undefined);
+  const workbook = await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['n1', 1], ['n2', 2], ['n3', 3]]);
+  await importThroughPreview(page, 'l.xlsx', workbook);
+  assert.match((await opened.dialogs.until(/^گزارش تغییرات Excel/)).find((m) => m.startsWith('ورود اطلاعات')), /کالای جدید: 3/);
+  assert.deepEqual((await stored(page)).map((p) => p.id), [2, 3, 4, 5, 6, 7, 8]);
+  await opened.context.close();
+});
+
 test('a dismissed question changes nothing, and the same file asks again', async () => {
   const opened = await openWith([{ id: 1, name: 'Old' }], ['قدیمی']);
   const before = await pageState(opened.page);
@@ -226,7 +269,7 @@ test('a restore writes each picture into the picture store with its record, or n
     const put = IDBObjectStore.prototype.put;
     window.refusePictures = true;
     IDBObjectStore.prototype.put = function (...args) {
-      if (window.refusePictures && this.name === 'pictures') throw new DOMException('disk full', 'QuotaExceededError');
+      if (window.refusePictures && this.name === 'pictures' && this.transaction.db.name === 'tovrelin_v150') throw new DOMException('disk full', 'QuotaExceededError');
       return put.apply(this, args);
     };
   });

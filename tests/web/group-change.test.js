@@ -36,7 +36,8 @@ function seeded(products = SHOP, local = {}) {
 
 const byId = (list) => Object.fromEntries(list.map((p) => [p.id, p]));
 
-// Counts the page's read-write transactions from now on.
+// Counts the page's read-write transactions of the shop's data from now on
+// (the safety copies have a database of their own).
 function countWrites(page) {
   return page.evaluate(() => {
     window.__writes = 0;
@@ -44,7 +45,7 @@ function countWrites(page) {
     window.__countingWrites = true;
     const original = IDBDatabase.prototype.transaction;
     IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
-      if (mode === 'readwrite') window.__writes++;
+      if (mode === 'readwrite' && this.name === 'tovrelin_v150') window.__writes++;
       return original.call(this, stores, mode, ...rest);
     };
   });

@@ -69,6 +69,13 @@ function chooseFile(page, inputId, name, buffer, mimeType = 'application/octet-s
   return page.setInputFiles('#' + inputId, { name, mimeType, buffer });
 }
 
+// An import as a person makes it: the file chosen, then "ورود کالاها" in
+// the preview window that opens.
+async function importThroughPreview(page, name, buffer) {
+  await chooseFile(page, 'excelInput', name, buffer);
+  await page.getByRole('button', { name: 'ورود کالاها', exact: true }).click();
+}
+
 const colLetter = (c) => (c < 26 ? '' : String.fromCharCode(64 + Math.floor(c / 26))) + String.fromCharCode(65 + (c % 26));
 const xmlText = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
@@ -119,5 +126,5 @@ async function excelJsXlsx(rows) {
 }
 
 module.exports = {
-  seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, sheetXml, handMadeXlsx, excelJsXlsx,
+  seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, sheetXml, handMadeXlsx, excelJsXlsx,
 };

@@ -315,14 +315,16 @@ test('the change report on a first and a second import of one file', async () =>
 test('a failing write is reported with its message, and the list stays as the store has it', async () => {
   const opened = await openWith([product(1, { name: 'A', price: 1 })]);
   await opened.page.evaluate(() => {
-    // Every write from now on is refused.
+    // Every write from now on is refused: the safety copy's (the user is
+    // asked and goes on without one), then the import's own.
+    const transaction = IDBDatabase.prototype.transaction;
     IDBDatabase.prototype.transaction = function (names, mode) {
       if (mode === 'readwrite') throw new DOMException('disk full', 'QuotaExceededError');
-      throw new Error('unexpected read');
+      return transaction.call(this, names, mode);
     };
   });
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A', 2], ['B']]));
-  assert.deepEqual(messages, ['خطا در ورود فایل Excel: disk full']);
+  assert.deepEqual(messages, ['نسخه ایمنی ساخته نشد: disk full\nبدون نسخه ایمنی ادامه می‌دهید؟', 'خطا در ورود فایل Excel: disk full']);
   assert.equal(await opened.page.textContent('#count'), '۱');
   assert.deepEqual(await opened.page.evaluate(() => products), [product(1, { name: 'A', price: 1 })]);
   await opened.context.close();

@@ -1,18 +1,22 @@
 // Carrying the data out and back: the JSON data backup and its restore,
 // clearing everything, and the full program backup (the page itself, zipped).
 
-import { products, setProducts } from './store.js';
+import { products } from './store.js';
 import { nowIso } from './format.js';
-import { DEFAULT_SETTINGS, setSettings, saveSettingsLocal } from './settings.js';
-import { CATEGORY_KEY, AD_TEXT_KEY, categories, saveCategories, saveAll } from './storage.js';
-import { backupText, backupFileName, parseBackup, backupRestoredProducts } from './backup-file.js';
+import { DEFAULT_SETTINGS, SETTINGS_KEY, settingsFromText } from './settings.js';
+import { CATEGORY_KEY, AD_TEXT_KEY, categories } from './storage.js';
+import { backupText, backupFileName, parseCompleteBackup, backupRestoredProducts } from './backup-file.js';
+import { checkRestoreEntries, checkRestoreCategories, restoreProblemText } from './restore-check.js';
 import { makeZip } from './zip.js';
 import { downloadBlob } from './download.js';
-import { showThemeColour } from './chrome.js';
-import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
-import { releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
-import { withPictures, forgetAllPictures } from './pictures.js';
-import { makeMissingThumbs } from './thumbnails.js';
+import { replaceWholeData } from './whole-data.js';
+import { whileBusy } from './write-guard.js';
+import { showReplacedData, AFTER_CLEARING } from './data-load.js';
+import { takeSafetyCopy, offerUndo } from './safety-copies.js';
+import { clearSafetyCopies } from './safety-copy-store.js';
+import { noteBackupDownloaded, writeBeforeOperationBackup } from './auto-backup.js';
+import { flushDescriptionSaves } from './list.js';
+import { withPictures } from './pictures.js';
 import { errorText } from './error-text.js';
 
 const BACKUP_SOURCE_GUIDE = [
@@ -37,73 +41,97 @@ export async function exportBackup() {
     downloadBlob(backupText({ products: whole, categories: cats, createdAt }), backupFileName(createdAt),
       'application/json;charset=utf-8');
   } catch (e) {
-    alert('خطا در تهیه پشتیبان اطلاعات: ' + (e && e.message));
+    alert('خطا در تهیه پشتیبان اطلاعات: ' + errorText(e));
+    return;
   }
+  noteBackupDownloaded();
 }
 
-// Once the list is replaced for good, nothing of the old one may be written
-// back: pending description saves go, and so do the thumbnails.
-function backupDropPendingWrites() {
-  cancelAllDescriptionSaves();
-  releaseAllPictures();
-  forgetAllPictures();
+function cleanCategoryText(names) {
+  return JSON.stringify([...new Set(names.map((c) => String(c).trim()).filter((c) => c !== ''))]);
+}
+
+// Restores a backup file's text: every entry is checked before anything is
+// asked or stored; a safety copy of the current data comes first; products
+// and categories (and, with `withSettings`, the file's store settings and ad
+// text) are written as one replacement, and only then shown. `question`
+// gives the confirmation for the number of entries. Resolves with true once
+// restored; any failure is reported here, and none after the write.
+export function restoreBackupText(text, { withSettings = false, question }) {
+  return whileBusy(async () => {
+    let copyId;
+    let restored;
+    try {
+      const file = parseCompleteBackup(text);
+      const checked = checkRestoreEntries(file.entries);
+      const named = checkRestoreCategories(file.categories);
+      const problem = checked.problem || named.problem;
+      if (problem) throw new Error(restoreProblemText(problem));
+      if (!confirm(question(file.entries.length))) return false;
+      restored = backupRestoredProducts(checked.records);
+      const local = {
+        [CATEGORY_KEY]: cleanCategoryText(named.categories || restored.map((p) => p.category).filter((c) => c != null && c !== '')),
+      };
+      if (withSettings && file.settings) local[SETTINGS_KEY] = JSON.stringify(settingsFromText(JSON.stringify(file.settings)));
+      if (withSettings && file.adText !== null) local[AD_TEXT_KEY] = file.adText;
+      copyId = await takeSafetyCopy(withSettings ? 'auto-restore' : 'restore');
+      await replaceWholeData({ products: restored, local });
+    } catch (e) {
+      alert('خطا در بازیابی: ' + errorText(e));
+      return false;
+    }
+    showReplacedData(restored);
+    alert('بازیابی با موفقیت انجام شد.');
+    offerUndo(copyId);
+    return true;
+  });
 }
 
 export async function importBackup(ev) {
   const input = ev.target;
   const file = input.files && input.files[0];
   if (!file) return;
-  const previousProducts = products;
-  const previousCategories = localStorage.getItem(CATEGORY_KEY);
-  let replaced = false;
   try {
-    const { entries, categories: fileCategories } = parseBackup(await file.text());
-    if (!confirm('تعداد ' + entries.length + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟')) return;
-    const restored = backupRestoredProducts(entries);
-    replaced = true;
-    setProducts(restored);
-    saveCategories(fileCategories || restored.map((p) => p.category).filter((c) => c != null && c !== ''));
-    await saveAll(products);
-    // Only now: after a failed write the old list comes back with its saves.
-    backupDropPendingWrites();
-    fillCats();
-    apply();
-    makeMissingThumbs().then(prepareThumbUrls);
-    alert('بازیابی با موفقیت انجام شد.');
-  } catch (e) {
-    // The database kept its content: put memory and categories back in step with it.
-    if (replaced) {
-      setProducts(previousProducts);
-      if (previousCategories === null) localStorage.removeItem(CATEGORY_KEY);
-      else localStorage.setItem(CATEGORY_KEY, previousCategories);
-      fillCats();
-      apply();
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      alert('خطا در بازیابی: ' + errorText(e));
+      return;
     }
-    alert('خطا در بازیابی: ' + errorText(e));
+    await restoreBackupText(text, { question: (n) => 'تعداد ' + n + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟' });
   } finally {
     input.value = '';
   }
 }
 
-export async function clearAllData() {
-  if (!confirm('هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟')) return;
-  if (!confirm('تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟')) return;
-  try {
-    backupDropPendingWrites();
-    setProducts([]);
-    await saveAll(products);
-    saveCategories([]);
-    setSettings({ ...DEFAULT_SETTINGS });
-    saveSettingsLocal();
-    showThemeColour();
-    document.getElementById('adText').value = '';
-    localStorage.setItem(AD_TEXT_KEY, '');
-    fillCats();
-    apply();
+// Clearing asks twice, as it always did. The folder backup (when one is set)
+// keeps the data outside the browser; inside it nothing stays, the safety
+// copies included, as the user asked for everything to go.
+export function clearAllData() {
+  if (!confirm('هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟')) return Promise.resolve();
+  if (!confirm('تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟')) return Promise.resolve();
+  return whileBusy(async () => {
+    try {
+      await flushDescriptionSaves();
+      await writeBeforeOperationBackup(null, 'clear');
+      await replaceWholeData({
+        products: [],
+        local: { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '' },
+        afterward: AFTER_CLEARING,
+      });
+    } catch (e) {
+      alert('خطا در پاک کردن اطلاعات: ' + errorText(e));
+      return;
+    }
+    showReplacedData([]);
+    try {
+      await clearSafetyCopies();
+    } catch (e) {
+      alert('خطا در پاک کردن نسخه‌های ایمنی: ' + errorText(e));
+    }
     alert('کلیه اطلاعات برنامه پاک شد.');
-  } catch (e) {
-    alert('خطا در پاک کردن اطلاعات: ' + errorText(e));
-  }
+  });
 }
 
 // The page as it stands (its own script redraws it when opened from disk),

@@ -183,7 +183,7 @@ async function applyBulkPrice() {
   bulkApplying = true;
   bulkEl('bulkApply').disabled = true;
   try {
-    const done = await commitPatches(patches, 'group price change', `قیمت ${fmt(patches.length)} کالا تغییر کرد`);
+    const done = await commitPatches(patches, 'group-price', `قیمت ${fmt(patches.length)} کالا تغییر کرد`);
     if (done) closeBulkPrice();
     else bulkRecompute();
   } finally {

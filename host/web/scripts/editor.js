@@ -39,6 +39,9 @@ function priceInputs() {
 //            exactly, and the digits it showed instead
 //   opened   the form as it was opened (formState), to tell whether closing
 //            would lose anything
+//   product  the record the editor opened on, and `openedAs` its content
+//            then, to tell whether another window changed or removed it;
+//            `openedPicture` the whole picture it showed
 let editorSession = newEditorSession();
 // A save waits for a picture and for the database; further presses meanwhile
 // would store the product twice.
@@ -47,7 +50,7 @@ let editorSaving = false;
 let editorOpenings = 0;
 
 function newEditorSession() {
-  return { picture: null, pending: null, choice: 0, kept: {}, opened: '' };
+  return { picture: null, pending: null, choice: 0, kept: {}, opened: '', product: null, openedAs: null, openedPicture: '' };
 }
 
 // Reformats a price field as it is typed in, keeping the caret after the
@@ -135,6 +138,9 @@ export async function edit(id) {
   if (opening !== editorOpenings || !products.includes(p)) return;
   setEditId(p.id);
   startEditorSession();
+  editorSession.product = p;
+  editorSession.openedAs = JSON.stringify(p);
+  editorSession.openedPicture = picture;
   editorField('productModalTitle').textContent = 'ویرایش کالا';
   fillCats();
   editorField('eSku').value = p.sku == null ? '' : p.sku;
@@ -221,7 +227,13 @@ export async function saveEdit() {
   };
   const id = editId;
   const record = id == null ? null : products.find((x) => x.id === id);
-  if (id != null && !record) return;
+  // The list is read again when another window changed the data.
+  if (id != null && !record) {
+    if (!confirm('این کالا در پنجره دیگری حذف شده است. به‌عنوان کالای جدید ذخیره شود؟')) return;
+  } else if (record && record !== session.product && JSON.stringify(record) !== session.openedAs
+    && !confirm('این کالا پس از باز شدن ویرایشگر در پنجره دیگری تغییر کرده است. تغییرات شما جای آن را بگیرد؟')) {
+    return;
+  }
   if (!duplicateSkuAccepted(form.sku, id)) return;
 
   editorSaving = true;
@@ -230,7 +242,10 @@ export async function saveEdit() {
     while (session.pending) await session.pending;
 
     const isNew = !record;
-    const p = record || { id: nextId(), imageName: '', imageData: '' };
+    const shown = session.product;
+    // A product removed elsewhere and saved as new keeps the picture the
+    // editor showed (its stored one went with it).
+    const p = record || { id: nextId(), imageName: shown ? shown.imageName || '' : '', imageData: shown ? session.openedPicture : '' };
     const before = record ? { ...record } : null;
     const amounts = PRICE_FIELDS.map((field, i) => priceFromField(digits[i], field, session));
     p.sku = form.sku;

@@ -41,7 +41,7 @@ async function applyMove() {
     alert(`همه کالاهای انتخاب‌شده از قبل در دسته‌بندی «${category}» هستند.`);
     return;
   }
-  await commitPatches(patches, 'group move', `دسته‌بندی ${fmt(patches.length)} کالا تغییر کرد`);
+  await commitPatches(patches, 'group-move', `دسته‌بندی ${fmt(patches.length)} کالا تغییر کرد`);
 }
 
 export async function markSelected(status) {
@@ -50,14 +50,14 @@ export async function markSelected(status) {
     alert(`همه کالاهای انتخاب‌شده از قبل «${status}» هستند.`);
     return;
   }
-  await commitPatches(patches, 'group status', `وضعیت ${fmt(patches.length)} کالا تغییر کرد`);
+  await commitPatches(patches, 'group-status', `وضعیت ${fmt(patches.length)} کالا تغییر کرد`);
 }
 
 export async function removeSelected() {
   const list = selectedProducts();
   if (!list.length) return;
   if (!confirm(`${fmt(list.length)} کالای انتخاب‌شده حذف شود؟`)) return;
-  await commitRemovals(list, 'group delete', `${fmt(list.length)} کالا حذف شد`);
+  await commitRemovals(list, 'group-delete', `${fmt(list.length)} کالا حذف شد`);
 }
 
 export function wireGroupActions() {

@@ -1,34 +1,33 @@
-// Applying a change to many products at once: the safety point first, then
+// Applying a change to many products at once: a safety copy first, then
 // memory and one database write, then a notice that offers to undo it. Only
 // the latest group change can be undone, until the page is closed.
 
 import { products, setProducts } from './store.js';
 import { saveChanges, saveRemovals } from './storage.js';
 import { applyPatches, undoPatches } from './group-change.js';
-import { beforeGroupChange } from './before-group-change.js';
+import { takeSafetyCopy } from './safety-copies.js';
 import { showLastChange } from './chrome.js';
 import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
 import { showNotice, hideNotice } from './notices.js';
 import { clearSelection } from './selection.js';
 import { showSelectionCount } from './selection-bar.js';
+import { errorText } from './error-text.js';
 
 // { patches } or { removed: [{ p, at }] }, with the notice's text.
 let lastGroupChange = null;
 
-function errorText(e) {
-  return e && e.message ? e.message : String(e);
-}
 
 function refreshList() {
   fillCats();
   apply();
 }
 
-// The safety point; false (after saying why) when it refused.
+// The safety copy of the whole data; false (after saying why) when none was
+// taken and the user chose not to go on without one.
 async function passSafetyPoint(reason) {
   try {
-    await beforeGroupChange(reason);
+    await takeSafetyCopy(reason);
     return true;
   } catch (e) {
     alert('تغییر گروهی انجام نشد: ' + errorText(e));

@@ -107,36 +107,62 @@ export function fillCats() {
 }
 
 // Inline description editing: the text goes into memory at once and is
-// written 450 ms after the last keystroke, one timer per product.
-const listDescriptionTimers = new Map(); // id -> timer
+// written 450 ms after the last keystroke, one timer per product; pending
+// saves are written at once when the page is hidden or the data are handed
+// to another window (flushDescriptionSaves).
+const listDescriptionTimers = new Map(); // id -> { timer, save, product }
 
 export function queueDescriptionSave(id, el) {
   const product = products.find((p) => p.id === id);
   if (!product) return;
   product.description = el.value;
   cancelDescriptionSave(id);
-  listDescriptionTimers.set(id, setTimeout(() => {
+  const save = () => {
     listDescriptionTimers.delete(id);
     // A product removed, or a list replaced by restore or clearing, must not
     // come back through a late save.
-    if (!products.includes(product)) return;
+    if (!products.includes(product)) return Promise.resolve(false);
     product.updatedAt = nowIso();
-    saveOne(product).then(() => {
+    return saveOne(product).then(() => {
       el.classList.add('saved');
       setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
       showLastChange();
-    }, (e) => alert('خطا در ذخیره توضیحات: ' + errorText(e)));
-  }, LIST_DESCRIPTION_SAVE_DELAY));
+      return true;
+    }, (e) => {
+      alert('خطا در ذخیره توضیحات: ' + errorText(e));
+      return false;
+    });
+  };
+  listDescriptionTimers.set(id, { timer: setTimeout(save, LIST_DESCRIPTION_SAVE_DELAY), save, product });
 }
 
 export function cancelDescriptionSave(id) {
-  clearTimeout(listDescriptionTimers.get(id));
+  const pending = listDescriptionTimers.get(id);
+  if (pending) clearTimeout(pending.timer);
   listDescriptionTimers.delete(id);
 }
 
 export function cancelAllDescriptionSaves() {
-  for (const timer of listDescriptionTimers.values()) clearTimeout(timer);
+  for (const { timer } of listDescriptionTimers.values()) clearTimeout(timer);
   listDescriptionTimers.clear();
+}
+
+// The descriptions still waiting for their save: [{ id, description }].
+export function pendingDescriptions() {
+  return [...listDescriptionTimers.values()]
+    .filter(({ product }) => products.includes(product))
+    .map(({ product }) => ({ id: product.id, description: product.description }));
+}
+
+// Writes every pending description now; resolves, once all are written or
+// reported, with the ones written: [{ id, description }].
+export function flushDescriptionSaves() {
+  const pending = [...listDescriptionTimers.values()];
+  for (const { timer } of pending) clearTimeout(timer);
+  return Promise.all(pending.map(({ save, product }) => {
+    const description = product.description;
+    return save().then((saved) => (saved ? { id: product.id, description } : null));
+  })).then((written) => written.filter(Boolean));
 }
 
 // One listener each for the rows' description boxes and buttons, which come

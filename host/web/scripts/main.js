@@ -1,5 +1,6 @@
-// Start-up: every view wires its own elements before any data arrives, then
-// the data are loaded and the list drawn.
+// Start-up: every view wires its own elements before any data arrives; then
+// the window takes the data (other windows of the page hand them over, see
+// tab-lock.js), and they are loaded and the list drawn.
 
 import JSZip from 'jszip';
 import * as store from './store.js';
@@ -15,9 +16,8 @@ import * as zip from './zip.js';
 import * as workbook from './workbook-write.js';
 import * as publish from './publish.js';
 import * as xlsxImport from './xlsx-import.js';
-import { productCategory } from './product.js';
-import { showThemeColour, showLastChange } from './chrome.js';
-import { wireList, apply, fillCats } from './list.js';
+import { showThemeColour } from './chrome.js';
+import { wireList } from './list.js';
 import { wireListRows } from './list-rows.js';
 import { wireEditor, edit, removeProduct } from './editor.js';
 import { wireCategories } from './categories.js';
@@ -31,12 +31,19 @@ import { wireSelection } from './selection-view.js';
 import { wireBulkPrice } from './bulk-price-window.js';
 import { wireGroupActions } from './group-actions.js';
 import { wireImportChanges } from './import-changes-window.js';
-
-function wireAdText() {
-  const box = document.getElementById('adText');
-  box.value = localStorage.getItem(storage.AD_TEXT_KEY) || '';
-  box.addEventListener('input', () => localStorage.setItem(storage.AD_TEXT_KEY, box.value));
-}
+import { wireAdText } from './ad-text.js';
+import { wirePageClose } from './page-close.js';
+import { startTabLock } from './tab-lock.js';
+import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './window-notice.js';
+import { loadData } from './data-load.js';
+import { asTidying } from './write-guard.js';
+import { wireUndoNotice } from './undo-notice.js';
+import { wireCopiesWindow } from './safety-copies-window.js';
+import { wireAutoBackup, lookUpBackupFolder } from './auto-backup.js';
+import { wireAutoBackupWindow, showBackupReminder } from './auto-backup-window.js';
+import { wireEmptyStoreNotice, showEmptyStoreNoticeIfEmpty } from './empty-store-notice.js';
+import * as safetyCopies from './safety-copies.js';
+import * as autoBackup from './auto-backup.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -45,31 +52,33 @@ function askPersistentStorage() {
   } catch (e) { /* not offered: nothing to do */ }
 }
 
-async function load() {
+let started = false;
+
+// This window holds the data (at start-up, or taken over from another
+// window): read them, tidying what needs it.
+async function activated() {
+  hideWindowNotice();
   try {
-    // Records and thumbnails only: the pictures themselves stay in their store.
-    const { records, thumbs } = await storage.readStart();
-    records.sort((a, b) => Number(a.id) - Number(b.id));
-    store.setProducts(records);
-    pictures.rememberThumbs(thumbs);
-    // Only a record marked exactly true starts the clean-up; then every
-    // marked record goes, whatever true-like value it carries.
-    if (records.some((p) => p._placeholder === true)) {
-      store.setProducts(records.filter((p) => !p._placeholder));
-      await storage.saveAll(store.products);
-    }
-    storage.saveCategories(storage.savedCategories().concat(store.products.map(productCategory)));
-    showLastChange();
-    fillCats();
-    apply();
-    listPictures.prepareThumbUrls();
-    thumbnails.makeMissingThumbs().then(listPictures.prepareThumbUrls);
+    await asTidying(() => loadData({ writes: true }));
+    await lookUpBackupFolder();
+    if (!started) showEmptyStoreNoticeIfEmpty();
+    showBackupReminder();
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.
-    try { fillCats(); apply(); } catch (_) { /* nothing more to show */ }
+    try { list.fillCats(); list.apply(); } catch (_) { /* nothing more to show */ }
   } finally {
+    started = true;
     window.__tovrelinReady = true;
+  }
+}
+
+// Another window changed the data: show them as they are now.
+async function othersChanged() {
+  try {
+    await loadData({ writes: false });
+  } catch (e) {
+    // The list stays as it was until the next change or the take-over.
   }
 }
 
@@ -77,7 +86,8 @@ async function load() {
 // loads) reach the page's modules through this one object.
 if (window.__tovrelinTestHook === true) {
   window.__tovrelin = {
-    store, storage, settings, list, listPictures, pictures, thumbnails, product, format, zip, workbook, publish, xlsxImport, JSZip,
+    store, storage, settings, list, listPictures, pictures, thumbnails, product, format, zip, workbook, publish, xlsxImport,
+    safetyCopies, autoBackup, JSZip,
   };
 }
 
@@ -96,8 +106,20 @@ wireSelection();
 wireBulkPrice();
 wireGroupActions();
 wireImportChanges();
+wireWindowNotice();
+wireUndoNotice();
+wireCopiesWindow();
+wireAutoBackup();
+wireAutoBackupWindow();
+wireEmptyStoreNotice();
+wirePageClose();
 settings.loadSettings();
-settings.saveSettingsLocal();
 showThemeColour();
 askPersistentStorage();
-load();
+startTabLock({
+  activated,
+  handingOver: showPassiveNotice,
+  passive: showPassiveNotice,
+  waiting: showWaitingNotice,
+  othersChanged,
+});

@@ -59,6 +59,12 @@ function showPriceModeNote() {
 // newer pick, or after the window was cancelled and reopened) is dropped.
 let settingsLogoPick = 0;
 
+// The record and the window's values as the window opened. When another
+// window saved the settings meanwhile (the record was read again), only the
+// fields changed here are saved over that record.
+let settingsOpenedOn = null;
+let settingsShown = null;
+
 function showSettingsLogo(src) {
   const img = settingsField('sLogoPreview');
   if (src) img.src = src;
@@ -79,6 +85,18 @@ export function openSettingsModal() {
   showSettingsLogo(s.logoData);
   settingsField('settingsModal').classList.add('show');
   renderThemePreview();
+  settingsOpenedOn = s;
+  settingsShown = settingsFromWindow();
+}
+
+function settingsToSave() {
+  const fromWindow = settingsFromWindow();
+  if (appSettings === settingsOpenedOn) return fromWindow;
+  const merged = { ...appSettings };
+  for (const key of Object.keys(fromWindow)) {
+    if (!Object.is(fromWindow[key], settingsShown[key])) merged[key] = fromWindow[key];
+  }
+  return merged;
 }
 
 function closeSettingsModal() {
@@ -107,7 +125,7 @@ function settingsFromWindow() {
 
 function saveSettings() {
   const previous = appSettings;
-  setSettings(settingsFromWindow());
+  setSettings(settingsToSave());
   try {
     saveSettingsLocal();
   } catch (e) {

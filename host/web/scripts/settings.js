@@ -2,6 +2,7 @@
 // localStorage, and the money display that follows its unit.
 
 import { currencyLabelOf, moneyText, unitFactorOf, isToman } from './money.js';
+import { guardWriteNow } from './write-guard.js';
 
 export const SETTINGS_KEY = 'tovrelin_settings_v1';
 export const DEFAULT_COLOR = '#155e75';
@@ -47,7 +48,8 @@ export function loadSettings() {
 }
 
 export function saveSettingsLocal() {
-  localStorage.setItem(SETTINGS_KEY, JSON.stringify(appSettings));
+  const text = JSON.stringify(appSettings);
+  guardWriteNow(() => localStorage.setItem(SETTINGS_KEY, text));
 }
 
 export function settingsIsToman() {

@@ -11,6 +11,7 @@ import { products } from './store.js';
 import { faCollator } from './format.js';
 import { productCategory } from './product.js';
 import { PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture } from './picture-field.js';
+import { guardWrite, guardWriteNow } from './write-guard.js';
 
 const DB_NAME = 'tovrelin_v150';
 const DB_VERSION = 2;
@@ -73,14 +74,17 @@ let failuresMadeGood = 0;
 
 // Runs fill(tx) in one transaction over the named stores; resolves with
 // result() once the transaction has completed, rejects with the first error.
-async function transaction(names, mode, fill, result = () => undefined) {
+// Writes pass the write guard: only the window that holds the data writes.
+function transaction(names, mode, fill, result = () => undefined) {
   if (mode !== 'readwrite') return runTransaction(names, mode, fill, result);
-  try {
-    return await runTransaction(names, mode, fill, result);
-  } catch (e) {
-    failedWrites++;
-    throw e;
-  }
+  return guardWrite(async () => {
+    try {
+      return await runTransaction(names, mode, fill, result);
+    } catch (e) {
+      failedWrites++;
+      throw e;
+    }
+  });
 }
 
 async function runTransaction(names, mode, fill, result) {
@@ -299,7 +303,8 @@ export function savedCategories() {
 }
 
 export function saveCategories(a) {
-  localStorage.setItem(CATEGORY_KEY, JSON.stringify([...new Set(cleanNames(a))]));
+  const text = JSON.stringify([...new Set(cleanNames(a))]);
+  guardWriteNow(() => localStorage.setItem(CATEGORY_KEY, text));
 }
 
 // Saved categories joined with those in use, in Persian collation order.

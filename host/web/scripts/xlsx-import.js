@@ -17,6 +17,7 @@ import { apply, fillCats } from './list.js';
 import { PRICE_FIELDS } from './product.js';
 import { recordPriceChange } from './price-history.js';
 import { noteImportPrices, offerImportChanges } from './import-changes-window.js';
+import { takeSafetyCopy, offerUndo } from './safety-copies.js';
 
 const XLSX_IMPORT_FAILED = 'خطا در ورود فایل Excel: ';
 const XLSX_TEMPLATE_NAME = 'قالب-ورود-کالا.csv';
@@ -163,9 +164,13 @@ export async function importExcel(ev) {
     }
     const choice = await openImportPreview({ fileName: file.name, ...read, products });
     if (!choice) return;
-    const plan = currentPlan(read, choice);
+    let copyId;
+    let plan;
     let report;
     try {
+      // The copy first: a list changed meanwhile is planned again after it.
+      copyId = await takeSafetyCopy('import');
+      plan = currentPlan(read, choice);
       report = await writeImport(plan);
     } catch (e) {
       apply();
@@ -179,6 +184,7 @@ export async function importExcel(ev) {
     alert(['گزارش تغییرات Excel', 'کالای جدید: ' + report.added, 'تغییر قیمت: ' + report.priced,
       'تغییر وضعیت: ' + report.restated].join('\n'));
     offerImportChanges(pricesNoted);
+    offerUndo(copyId);
   } finally {
     input.value = '';
   }

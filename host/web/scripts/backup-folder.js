@@ -1,0 +1,112 @@
+// The folder the automatic backups go to (File System Access API): its
+// handle kept in a database of its own, the browser's permission for it, and
+// reading and writing its files.
+
+import { guardWrite } from './write-guard.js';
+
+const DB_NAME = 'tovrelin_backup_folder';
+const STORE = 'folder';
+const KEY = 'folder';
+
+export function backupFolderSupported() {
+  return typeof window !== 'undefined' && typeof window.showDirectoryPicker === 'function';
+}
+
+function openFolderDB() {
+  return new Promise((resolve, reject) => {
+    let req;
+    try {
+      req = indexedDB.open(DB_NAME, 1);
+    } catch (e) {
+      reject(e);
+      return;
+    }
+    req.onupgradeneeded = () => {
+      if (!req.result.objectStoreNames.contains(STORE)) req.result.createObjectStore(STORE);
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+async function folderRequest(mode, make) {
+  const db = await openFolderDB();
+  return new Promise((resolve, reject) => {
+    const tx = db.transaction(STORE, mode);
+    const req = make(tx.objectStore(STORE));
+    tx.oncomplete = () => { db.close(); resolve(req.result); };
+    tx.onabort = () => { db.close(); reject(tx.error || req.error); };
+  });
+}
+
+// The kept folder handle, or null (none chosen, or the browser's data gone).
+export async function keptBackupFolder() {
+  try {
+    return (await folderRequest('readonly', (store) => store.get(KEY))) || null;
+  } catch (e) {
+    return null;
+  }
+}
+
+export function keepBackupFolder(handle) {
+  return guardWrite(() => folderRequest('readwrite', (store) => store.put(handle, KEY)), { quiet: true });
+}
+
+// Asks the user for a folder (needs a click); resolves with its handle, or
+// null when the user closed the picker.
+export async function pickBackupFolder() {
+  try {
+    return await window.showDirectoryPicker({ id: 'tovrelin-backup', mode: 'readwrite' });
+  } catch (e) {
+    if (e && e.name === 'AbortError') return null;
+    throw e;
+  }
+}
+
+// 'granted', 'prompt' or 'denied'.
+export async function folderPermission(handle) {
+  try {
+    return await handle.queryPermission({ mode: 'readwrite' });
+  } catch (e) {
+    return 'denied';
+  }
+}
+
+// Asks the browser for the permission again (needs a click).
+export async function askFolderPermission(handle) {
+  try {
+    return await handle.requestPermission({ mode: 'readwrite' });
+  } catch (e) {
+    return 'denied';
+  }
+}
+
+// Writes a whole file; the browser puts it in place only once it is complete.
+export function writeFolderFile(handle, name, text) {
+  return guardWrite(async () => {
+    const file = await handle.getFileHandle(name, { create: true });
+    const writable = await file.createWritable();
+    try {
+      await writable.write(new Blob([text], { type: 'application/json' }));
+      await writable.close();
+    } catch (e) {
+      try { await writable.abort(); } catch (_) { /* already closed */ }
+      throw e;
+    }
+  }, { quiet: true });
+}
+
+export function removeFolderFile(handle, name) {
+  return guardWrite(() => handle.removeEntry(name), { quiet: true });
+}
+
+// The folder's files whose names `wanted` accepts: [{ name, size, file }].
+export async function folderFiles(handle, wanted) {
+  const files = [];
+  for await (const entry of handle.values()) {
+    if (entry.kind !== 'file' || !wanted(entry.name)) continue;
+    const file = await entry.getFile();
+    files.push({ name: entry.name, size: file.size, file });
+  }
+  return files;
+}

@@ -1,0 +1,173 @@
+// The safety copies: the whole data as it was before an operation that
+// replaced much of it, kept in a database of their own so that they do not
+// depend on the shape of the products database. The newest ten are kept; a
+// picture is stored once for all copies that hold it.
+//
+//   copies    { id, time, reason, count, size, pictureKeys, pictureSizes }
+//   copyData  { id, products (pictures taken out), pictures (key per product or null), local }
+//   pictures  { key, data }
+
+import { textHash } from './text-hash.js';
+import { guardWrite } from './write-guard.js';
+
+const DB_NAME = 'tovrelin_safety_copies';
+const DB_VERSION = 1;
+export const SAFETY_COPIES_KEPT = 10;
+
+function openCopies() {
+  return new Promise((resolve, reject) => {
+    let req;
+    try {
+      req = indexedDB.open(DB_NAME, DB_VERSION);
+    } catch (e) {
+      reject(e);
+      return;
+    }
+    req.onupgradeneeded = () => {
+      const db = req.result;
+      if (!db.objectStoreNames.contains('copies')) db.createObjectStore('copies', { keyPath: 'id', autoIncrement: true });
+      if (!db.objectStoreNames.contains('copyData')) db.createObjectStore('copyData', { keyPath: 'id' });
+      if (!db.objectStoreNames.contains('pictures')) db.createObjectStore('pictures', { keyPath: 'key' });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+// Runs fill(stores, tx) in one transaction over all three stores; resolves
+// with result() once it has completed.
+async function copiesTransaction(mode, fill, result = () => undefined) {
+  const db = await openCopies();
+  return new Promise((resolve, reject) => {
+    let tx;
+    try {
+      tx = db.transaction(['copies', 'copyData', 'pictures'], mode);
+    } catch (e) {
+      db.close();
+      reject(e);
+      return;
+    }
+    let failure = null;
+    tx.oncomplete = () => { db.close(); resolve(result()); };
+    tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
+    tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
+    try {
+      fill({ copies: tx.objectStore('copies'), copyData: tx.objectStore('copyData'), pictures: tx.objectStore('pictures') }, tx);
+    } catch (e) {
+      failure = e;
+      try { tx.abort(); } catch (_) { /* already finished */ }
+    }
+  });
+}
+
+// Pictures out of the records: each record keeps its fields (an empty
+// picture in place of the data, so its field order stays), and the pictures
+// go by key.
+function splitPictures(products) {
+  const records = [];
+  const keys = [];
+  const pictures = new Map();
+  for (const p of products) {
+    const data = typeof p.imageData === 'string' ? p.imageData : '';
+    if (!data) {
+      records.push(p);
+      keys.push(null);
+      continue;
+    }
+    const key = textHash(data);
+    pictures.set(key, data);
+    records.push({ ...p, imageData: '' });
+    keys.push(key);
+  }
+  return { records, keys, pictures };
+}
+
+function textSize(value) {
+  return value == null ? 0 : String(value).length;
+}
+
+// Stores a copy of `whole` ({ products, local }); resolves with its id.
+// Copies beyond the newest ten go, and with them the pictures no copy holds.
+export function storeSafetyCopy(whole, reason) {
+  const { records, keys, pictures } = splitPictures(whole.products);
+  const meta = {
+    time: new Date().toISOString(),
+    reason,
+    count: whole.products.length,
+    size: textSize(JSON.stringify(records)) + Object.values(whole.local).reduce((n, v) => n + textSize(v), 0),
+    pictureKeys: [...pictures.keys()],
+    pictureSizes: [...pictures.values()].map((d) => d.length),
+  };
+  let id = null;
+  return guardWrite(() => copiesTransaction('readwrite', (stores) => {
+    stores.pictures.getAllKeys().onsuccess = (ev) => {
+      const stored = new Set(ev.target.result);
+      for (const [key, data] of pictures) if (!stored.has(key)) stores.pictures.put({ key, data });
+      stores.copies.add(meta).onsuccess = (added) => {
+        id = added.target.result;
+        stores.copyData.put({ id, products: records, pictures: keys, local: whole.local });
+        stores.copies.getAll().onsuccess = (all) => {
+          const metas = all.target.result.sort((a, b) => a.id - b.id);
+          const dropped = metas.slice(0, Math.max(0, metas.length - SAFETY_COPIES_KEPT));
+          const keptKeys = new Set(metas.slice(dropped.length).flatMap((m) => m.pictureKeys));
+          for (const m of dropped) {
+            stores.copies.delete(m.id);
+            stores.copyData.delete(m.id);
+          }
+          for (const key of new Set(dropped.flatMap((m) => m.pictureKeys))) {
+            if (!keptKeys.has(key)) stores.pictures.delete(key);
+          }
+        };
+      };
+    };
+  }, () => id), { quiet: true });
+}
+
+// The copies, newest first, and the room they take together (characters:
+// records and texts per copy, each picture once).
+export async function listSafetyCopies() {
+  let metas = [];
+  await copiesTransaction('readonly', (stores) => {
+    stores.copies.getAll().onsuccess = (ev) => { metas = ev.target.result; };
+  });
+  metas.sort((a, b) => b.id - a.id);
+  const pictureSizes = new Map();
+  for (const m of metas) m.pictureKeys.forEach((key, i) => pictureSizes.set(key, m.pictureSizes[i]));
+  let size = metas.reduce((n, m) => n + m.size, 0);
+  for (const s of pictureSizes.values()) size += s;
+  return { copies: metas, size };
+}
+
+// The whole data of one copy ({ products, local }) with its pictures back in place.
+export async function readSafetyCopy(id) {
+  let data = null;
+  const pictures = new Map();
+  await copiesTransaction('readonly', (stores) => {
+    stores.copyData.get(id).onsuccess = (ev) => {
+      data = ev.target.result || null;
+      if (!data) return;
+      for (const key of new Set(data.pictures.filter(Boolean))) {
+        stores.pictures.get(key).onsuccess = (got) => {
+          if (got.target.result) pictures.set(key, got.target.result.data);
+        };
+      }
+    };
+  });
+  if (!data) throw new Error('این نسخه ایمنی دیگر وجود ندارد.');
+  const products = data.products.map((p, i) => {
+    const key = data.pictures[i];
+    if (!key) return p;
+    if (!pictures.has(key)) throw new Error('عکس یکی از کالاهای این نسخه ایمنی پیدا نشد.');
+    p.imageData = pictures.get(key);
+    return p;
+  });
+  return { products, local: data.local };
+}
+
+export function clearSafetyCopies() {
+  return guardWrite(() => copiesTransaction('readwrite', (stores) => {
+    stores.copies.clear();
+    stores.copyData.clear();
+    stores.pictures.clear();
+  }), { quiet: true });
+}
