@@ -354,7 +354,11 @@ test('a save writes that product alone, its picture only when it changed, and re
 
   await openEdit(p2, 'کالا 6');
   await p2.setInputFiles('#eImage', await pictureFile(p2, 300, 150));
-  await p2.waitForFunction(() => document.getElementById('ePreview').src.startsWith('data:image/jpeg'));
+  // The preview shows the stored picture until the chosen one is reduced.
+  await p2.waitForFunction((old) => {
+    const src = document.getElementById('ePreview').src;
+    return src.startsWith('data:image/jpeg') && src !== old;
+  }, jpeg);
   const chosen = await p2.getAttribute('#ePreview', 'src');
   await watch();
   await saveAndClose(p2);
