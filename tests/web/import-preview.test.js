@@ -20,6 +20,7 @@ const env = usePage();
 const openWith = (records) => require('./import-helpers').openWith(env, records);
 const fixture = (name) => fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'import', name));
 const QUOTA_FULL = 'فضای ذخیره‌سازی مرورگر پر است.';
+const NO_SAFETY_COPY = 'نسخه ایمنی ساخته نشد: ' + QUOTA_FULL + '\nبدون نسخه ایمنی ادامه می‌دهید؟';
 
 const SHOP = [
   product(1, { sku: 'P-1', name: 'هدفون', price: 1000000, category: 'صوتی' }),
@@ -250,7 +251,8 @@ test('an import under a full storage quota: memory put back as stored, a Persian
 
   assert.equal(await choose(opened, file, 'big.xlsx'), null);
   assert.deepEqual((await previewShown(opened.page)).counts, ['کالای جدید ۱۴۹۹', 'به‌روزرسانی ۱', 'بدون تغییر ۰', 'رد‌شده ۰']);
-  assert.deepEqual(await confirmImport(opened), [FAILED + QUOTA_FULL]);
+  // The safety copy does not fit either: going on without one, the import's own write fails.
+  assert.deepEqual(await confirmImport(opened), [NO_SAFETY_COPY, FAILED + QUOTA_FULL]);
   await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(opened.dialogs.seen, [], 'no change report after a failed write');
   const inMemory = await opened.page.evaluate(() => JSON.parse(JSON.stringify(products)));
@@ -282,7 +284,7 @@ test('every other write under a full quota says so in Persian', async () => {
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);
   // A backup restored.
   await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([product(9, { name: 'x' })])) });
-  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', 'خطا در بازیابی: ' + QUOTA_FULL]);
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', NO_SAFETY_COPY, 'خطا در بازیابی: ' + QUOTA_FULL]);
   assert.deepEqual(await stored(page), SHOP);
   await opened.context.close();
 });

@@ -323,7 +323,8 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
   assert.ok(thumbs.every(([, t]) => t.size > 100 && t.size < 8000), JSON.stringify(thumbs));
 
   await reloadReady(page);
-  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['products', 'thumbs']);
+  // The shop's records and thumbnails, and the backup folder's kept handle: no picture.
+  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['folder', 'products', 'thumbs']);
   const shown = async () => page.evaluate(async () => {
     const rows = [...document.querySelectorAll('#rows tr.product-row')];
     await new Promise((r) => setTimeout(r, 300));
