@@ -136,6 +136,22 @@ function previewRows(page) {
     .then((rows) => rows.map(([name, from, to, note]) => [name, shownNumber(from), to === '—' ? null : shownNumber(to), note]));
 }
 
+test('a restore clears the ticks: the same ids may now be other products', async () => {
+  const { context, page } = await seeded();
+  const seen = answerDialogs(page);
+  await toolbarButton(page, 'انتخاب گروهی').click();
+  await tickBox(page, 'دریل').click();
+  await tickBox(page, 'هدفون').click();
+  assert.equal(await page.textContent('#selectionCount'), '۲ کالا انتخاب شده');
+  const other = SHOP.map((p) => ({ ...p, name: 'دیگر ' + p.id }));
+  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(other)) });
+  await waitForDialogs(seen, 2);
+  assert.equal(seen[1].message, 'بازیابی با موفقیت انجام شد.');
+  assert.equal(await page.textContent('#selectionCount'), '۰ کالا انتخاب شده');
+  assert.deepEqual(await tickedNames(page), []);
+  await context.close();
+});
+
 test('group price change in toman: preview, one write of exactly the previewed prices, stamps, history, undo keeping a later edit', async () => {
   const { context, page } = await seeded(SHOP, { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
   const before = byId(await storedProducts(page));

@@ -12,6 +12,8 @@ import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
 import { releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
 import { forgetAllPictures, rememberThumbs } from './pictures.js';
 import { makeMissingThumbs } from './thumbnails.js';
+import { clearSelection } from './selection.js';
+import { showSelectionCount } from './selection-bar.js';
 import { showStoredAdText } from './ad-text.js';
 import { finishInterruptedReplace } from './whole-data.js';
 import { applyRescued, dropRescued } from './description-rescue.js';
@@ -65,11 +67,14 @@ export function showReplacedData(products) {
   cancelAllDescriptionSaves();
   releaseAllPictures();
   forgetAllPictures();
+  // Ticks were on the old products: the same ids may now be others.
+  clearSelection();
   store.setProducts(products);
   loadSettings();
   showThemeColour();
   showStoredAdText();
   fillCats();
   apply();
+  showSelectionCount();
   showThumbnails();
 }
