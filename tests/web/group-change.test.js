@@ -245,6 +245,18 @@ test('from another price on the selection, zero prices included when ticked; a n
   await context.close();
 });
 
+test('the preview never cuts an amount short: fifteen digits show whole at 800 px', async () => {
+  const { context, page } = await seeded([product(1, 'گوشی با نامی بسیار بلند برای پر کردن ستون نام کالا', 'موبایل', 985000000000000)]);
+  await page.setViewportSize({ width: 800, height: 900 });
+  await toolbarButton(page, 'تغییر گروهی قیمت').click();
+  await page.fill('#bulkValue', '10');
+  await page.locator('table.bulk-preview tbody tr').first().waitFor();
+  const cut = await page.$$eval('table.bulk-preview tbody td.amount', (tds) =>
+    tds.filter((td) => td.scrollWidth > td.clientWidth).map((td) => td.textContent));
+  assert.deepEqual(cut, []);
+  await context.close();
+});
+
 test('a long preview draws the rows in view; scrolling brings any row, with its numbers', async () => {
   const name = (n) => 'کالا ' + String(n).padStart(3, '0'); // in list order
   const many = Array.from({ length: 500 }, (_, i) => product(i + 1, name(i + 1), 'ابزار', (i + 1) * 1000));
