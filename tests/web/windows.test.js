@@ -99,6 +99,21 @@ test('a second window takes the data over; adds in both keep distinct ids; the o
   await context.close();
 });
 
+test('a description waiting for its delayed save is written before another window takes the data', async () => {
+  const { context, page: a, dialogs } = await openShop();
+  // The delayed save would otherwise come first whenever the other window is slow to open.
+  await a.evaluate(() => {
+    const later = window.setTimeout;
+    window.setTimeout = (run, delay, ...rest) => later(run, delay === 450 ? 600000 : delay, ...rest);
+  });
+  await a.locator('#rows textarea[data-id="1"]').fill('نوشته پیش از واگذاری');
+  const b = await openAnotherWindow(env, context);
+  assert.equal((await storedState(b)).products.find((p) => p.id === 1).description, 'نوشته پیش از واگذاری');
+  assert.equal(await b.inputValue('#rows textarea[data-id="1"]'), 'نوشته پیش از واگذاری');
+  assert.deepEqual(dialogs.seen, []);
+  await context.close();
+});
+
 test('add and type in one window, then delete and import, restore or clear in the other: only what the operation replaces goes', async () => {
   const workbook = await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['لامپ', 350], ['کابل', 50]]);
   const cases = [

@@ -17,7 +17,7 @@ import * as workbook from './workbook-write.js';
 import * as publish from './publish.js';
 import * as xlsxImport from './xlsx-import.js';
 import { showThemeColour } from './chrome.js';
-import { wireList } from './list.js';
+import { wireList, flushDescriptionSaves } from './list.js';
 import { wireListRows } from './list-rows.js';
 import { wireEditor, edit, removeProduct } from './editor.js';
 import { wireCategories } from './categories.js';
@@ -33,7 +33,7 @@ import { wireGroupActions } from './group-actions.js';
 import { wireImportChanges } from './import-changes-window.js';
 import { wireAdText } from './ad-text.js';
 import { wirePageClose } from './page-close.js';
-import { startTabLock } from './tab-lock.js';
+import { startTabLock, beforeHandOver } from './tab-lock.js';
 import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './window-notice.js';
 import { loadData } from './data-load.js';
 import { asTidying } from './write-guard.js';
@@ -116,6 +116,9 @@ wirePageClose();
 settings.loadSettings();
 showThemeColour();
 askPersistentStorage();
+// Descriptions still waiting for their delayed save are written before the
+// data go to another window; after that this window may not write them.
+beforeHandOver(flushDescriptionSaves);
 startTabLock({
   activated,
   handingOver: showPassiveNotice,
