@@ -23,7 +23,7 @@ const LOGIC = new Set([
 ]);
 // State and storage: below the logic, above nothing but each other.
 const STATE = new Set([
-  'store.js', 'settings.js', 'storage.js', 'selection.js', 'write-guard.js', 'pictures.js', 'whole-data.js',
+  'store.js', 'settings.js', 'idb.js', 'storage.js', 'selection.js', 'write-guard.js', 'pictures.js', 'whole-data.js',
   'safety-copy-store.js', 'backup-folder.js', 'description-rescue.js',
 ]);
 

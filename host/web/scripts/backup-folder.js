@@ -3,6 +3,7 @@
 // reading and writing its files.
 
 import { guardWrite } from './write-guard.js';
+import { openDatabase, inTransaction } from './idb.js';
 
 const DB_NAME = 'tovrelin_backup_folder';
 const STORE = 'folder';
@@ -13,30 +14,14 @@ export function backupFolderSupported() {
 }
 
 function openFolderDB() {
-  return new Promise((resolve, reject) => {
-    let req;
-    try {
-      req = indexedDB.open(DB_NAME, 1);
-    } catch (e) {
-      reject(e);
-      return;
-    }
-    req.onupgradeneeded = () => {
-      if (!req.result.objectStoreNames.contains(STORE)) req.result.createObjectStore(STORE);
-    };
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
+  return openDatabase(DB_NAME, 1, (db) => {
+    if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE);
   });
 }
 
-async function folderRequest(mode, make) {
-  const db = await openFolderDB();
-  return new Promise((resolve, reject) => {
-    const tx = db.transaction(STORE, mode);
-    const req = make(tx.objectStore(STORE));
-    tx.oncomplete = () => { db.close(); resolve(req.result); };
-    tx.onabort = () => { db.close(); reject(tx.error || req.error); };
-  });
+function folderRequest(mode, make) {
+  let req;
+  return inTransaction(openFolderDB, STORE, mode, (tx) => { req = make(tx.objectStore(STORE)); }, () => req.result);
 }
 
 // The kept folder handle, or null (none chosen, or the browser's data gone).

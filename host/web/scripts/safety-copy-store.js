@@ -9,55 +9,28 @@
 
 import { textHash } from './text-hash.js';
 import { guardWrite } from './write-guard.js';
+import { openDatabase, inTransaction } from './idb.js';
 
 const DB_NAME = 'tovrelin_safety_copies';
 const DB_VERSION = 1;
 export const SAFETY_COPIES_KEPT = 10;
 
+const STORES = ['copies', 'copyData', 'pictures'];
+
 function openCopies() {
-  return new Promise((resolve, reject) => {
-    let req;
-    try {
-      req = indexedDB.open(DB_NAME, DB_VERSION);
-    } catch (e) {
-      reject(e);
-      return;
-    }
-    req.onupgradeneeded = () => {
-      const db = req.result;
-      if (!db.objectStoreNames.contains('copies')) db.createObjectStore('copies', { keyPath: 'id', autoIncrement: true });
-      if (!db.objectStoreNames.contains('copyData')) db.createObjectStore('copyData', { keyPath: 'id' });
-      if (!db.objectStoreNames.contains('pictures')) db.createObjectStore('pictures', { keyPath: 'key' });
-    };
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
+  return openDatabase(DB_NAME, DB_VERSION, (db) => {
+    if (!db.objectStoreNames.contains('copies')) db.createObjectStore('copies', { keyPath: 'id', autoIncrement: true });
+    if (!db.objectStoreNames.contains('copyData')) db.createObjectStore('copyData', { keyPath: 'id' });
+    if (!db.objectStoreNames.contains('pictures')) db.createObjectStore('pictures', { keyPath: 'key' });
   });
 }
 
 // Runs fill(stores, tx) in one transaction over all three stores; resolves
 // with result() once it has completed.
-async function copiesTransaction(mode, fill, result = () => undefined) {
-  const db = await openCopies();
-  return new Promise((resolve, reject) => {
-    let tx;
-    try {
-      tx = db.transaction(['copies', 'copyData', 'pictures'], mode);
-    } catch (e) {
-      db.close();
-      reject(e);
-      return;
-    }
-    let failure = null;
-    tx.oncomplete = () => { db.close(); resolve(result()); };
-    tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
-    tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
-    try {
-      fill({ copies: tx.objectStore('copies'), copyData: tx.objectStore('copyData'), pictures: tx.objectStore('pictures') }, tx);
-    } catch (e) {
-      failure = e;
-      try { tx.abort(); } catch (_) { /* already finished */ }
-    }
-  });
+function copiesTransaction(mode, fill, result = () => undefined) {
+  return inTransaction(openCopies, STORES, mode, (tx) => {
+    fill({ copies: tx.objectStore('copies'), copyData: tx.objectStore('copyData'), pictures: tx.objectStore('pictures') }, tx);
+  }, result);
 }
 
 // Pictures out of the records: each record keeps its fields (an empty

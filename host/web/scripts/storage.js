@@ -12,6 +12,7 @@ import { faCollator } from './format.js';
 import { productCategory } from './product.js';
 import { PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture } from './picture-field.js';
 import { guardWrite, guardWriteNow } from './write-guard.js';
+import { openDatabase, inTransaction } from './idb.js';
 
 const DB_NAME = 'tovrelin_v150';
 const DB_VERSION = 2;
@@ -39,30 +40,12 @@ function movePicturesApart(tx) {
   };
 }
 
-// One connection per operation: nothing stays open that could block a
-// version change or a deletion of the database.
 function openDB() {
-  return new Promise((resolve, reject) => {
-    let req;
-    try {
-      req = indexedDB.open(DB_NAME, DB_VERSION);
-    } catch (e) {
-      reject(e);
-      return;
-    }
-    req.onupgradeneeded = (ev) => {
-      const db = req.result;
-      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
-      if (!db.objectStoreNames.contains(PICTURES)) db.createObjectStore(PICTURES);
-      if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
-      if (ev.oldVersion === 1) movePicturesApart(req.transaction);
-    };
-    req.onsuccess = () => {
-      const db = req.result;
-      db.onversionchange = () => db.close();
-      resolve(db);
-    };
-    req.onerror = () => reject(req.error);
+  return openDatabase(DB_NAME, DB_VERSION, (db, ev, req) => {
+    if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
+    if (!db.objectStoreNames.contains(PICTURES)) db.createObjectStore(PICTURES);
+    if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
+    if (ev.oldVersion === 1) movePicturesApart(req.transaction);
   });
 }
 
@@ -87,30 +70,8 @@ function transaction(names, mode, fill, result = () => undefined) {
   });
 }
 
-async function runTransaction(names, mode, fill, result) {
-  const db = await openDB();
-  return new Promise((resolve, reject) => {
-    let tx;
-    try {
-      tx = db.transaction(names, mode);
-    } catch (e) {
-      db.close();
-      reject(e);
-      return;
-    }
-    let failure = null;
-    tx.oncomplete = () => { db.close(); resolve(result()); };
-    tx.onerror = (ev) => { failure = failure || (ev.target && ev.target.error) || tx.error; };
-    tx.onabort = () => { db.close(); reject(failure || tx.error || new Error('transaction aborted')); };
-    try {
-      fill(tx);
-    } catch (e) {
-      // A record the store refuses (no valid key, not cloneable) aborts the
-      // whole transaction, so the previous content stays.
-      failure = e;
-      try { tx.abort(); } catch (_) { /* already finished */ }
-    }
-  });
+function runTransaction(names, mode, fill, result) {
+  return inTransaction(openDB, names, mode, fill, result);
 }
 
 // Every key and value of a store keyed apart from its values, as a Map.
