@@ -4,12 +4,13 @@
 // again after a column is re-mapped; then how long each hostile file takes
 // to be refused. Prints medians; never fails on time.
 //   node bench/import-plan.mjs [runs]
-import zlib from 'node:zlib';
 import ExcelJS from 'exceljs';
-import JSZip from 'jszip';
+import { createRequire } from 'node:module';
 import { readSpreadsheet } from '../host/web/scripts/sheet-file.js';
 import { chooseLayout, setColumnField } from '../host/web/scripts/import-columns.js';
 import { planImport, indexProducts } from '../host/web/scripts/import-plan.js';
+
+const hostileFiles = createRequire(import.meta.url)('../tests/web/hostile-files.js');
 
 const N = Number(process.env.N || 10000);
 const RUNS = Number(process.argv[2] || 7);
@@ -55,75 +56,10 @@ async function templateWorkbook(n) {
   return new Uint8Array(await wb.xlsx.writeBuffer());
 }
 
-// Deflated zero bytes, `size` of them once inflated.
-function deflatedZeros(size) {
-  return new Promise((resolve) => {
-    const deflate = zlib.createDeflateRaw({ level: 9 });
-    const chunks = [];
-    deflate.on('data', (c) => chunks.push(c));
-    deflate.on('end', () => resolve(Buffer.concat(chunks)));
-    const block = Buffer.alloc(1 << 20);
-    for (let done = 0; done < size; done += block.length) deflate.write(block);
-    deflate.end();
-  });
-}
-
-// A zip of entries [name, data, method (0 stored, 8 deflated), declared size].
-function zipOf(entries) {
-  const locals = [];
-  const centrals = [];
-  let offset = 0;
-  for (const [name, data, method, declared] of entries) {
-    const n = Buffer.from(name);
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034B50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(method, 8);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(declared, 22);
-    local.writeUInt16LE(n.length, 26);
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014B50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt16LE(method, 10);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(declared, 24);
-    central.writeUInt16LE(n.length, 28);
-    central.writeUInt32LE(offset, 42);
-    locals.push(local, n, data);
-    centrals.push(central, n);
-    offset += 30 + n.length + data.length;
-  }
-  const directory = Buffer.concat(centrals);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054B50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return new Uint8Array(Buffer.concat([...locals, directory, end]));
-}
-
-// A workbook whose sheet inflates to `size` bytes while declaring 1 KB.
-async function bombWorkbook(size) {
-  const text = (t) => Buffer.from(t);
-  const workbook = text('<workbook xmlns:r="r"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>');
-  const rels = text('<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>');
-  return zipOf([
-    ['xl/workbook.xml', workbook, 0, workbook.length],
-    ['xl/_rels/workbook.xml.rels', rels, 0, rels.length],
-    ['xl/worksheets/sheet1.xml', await deflatedZeros(size), 8, 1024],
-  ]);
-}
-
-async function sheetPackage(sheetXml) {
-  const zip = new JSZip();
-  zip.file('xl/workbook.xml', '<workbook xmlns:r="r"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>');
-  zip.file('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>');
-  zip.file('xl/worksheets/sheet1.xml', sheetXml);
-  return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
-}
+// The hostile files the import's tests use, as fresh byte arrays.
+const bytesOf = async (made) => new Uint8Array(await made);
+const sheetPackage = (sheetXml) => bytesOf(hostileFiles.sheetPackage(sheetXml));
+const bombWorkbook = (size) => bytesOf(hostileFiles.zipBomb(size));
 
 const products = makeProducts(N);
 const bytes = await templateWorkbook(N);
