@@ -15,6 +15,7 @@ import { closeOnBackdrop } from './chrome.js';
 import { roomText } from './safety-copies-window.js';
 import { onWritten } from './write-guard.js';
 import { errorText } from './error-text.js';
+import { restoreRow } from './restore-row.js';
 
 let shownFiles = [];
 
@@ -85,24 +86,10 @@ function closeAutoBackupWindow() {
 }
 
 function fileRow(file, index) {
-  const row = document.createElement('div');
-  row.className = 'copy-row';
-  const cell = (className, text) => {
-    const el = document.createElement('span');
-    el.className = className;
-    el.textContent = text;
-    row.append(el);
-  };
-  cell('copy-time', file.createdAt ? new Date(file.createdAt).toLocaleString('fa-IR') : file.name);
-  cell('copy-reason', file.kind === 'daily' ? 'پشتیبان روزانه' : safetyReasonText(file.reason));
-  cell('copy-count', file.productCount === null ? '' : fmt(file.productCount) + ' کالا');
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.className = 'btn small';
-  button.dataset.index = String(index);
-  button.textContent = 'بازگردانی';
-  row.append(button);
-  return row;
+  return restoreRow(index,
+    file.createdAt ? new Date(file.createdAt).toLocaleString('fa-IR') : file.name,
+    file.kind === 'daily' ? 'پشتیبان روزانه' : safetyReasonText(file.reason),
+    file.productCount === null ? '' : fmt(file.productCount) + ' کالا');
 }
 
 // Lists the folder's files to restore from; asks for the folder, or for

@@ -7,6 +7,7 @@ import { restoreSafetyCopy, offerUndo } from './safety-copies.js';
 import { safetyReasonText } from './safety-reasons.js';
 import { fmt } from './format.js';
 import { closeOnBackdrop } from './chrome.js';
+import { restoreRow } from './restore-row.js';
 
 let shownCopies = [];
 
@@ -25,24 +26,7 @@ function copyTime(copy) {
 }
 
 function copyRow(copy, index) {
-  const row = document.createElement('div');
-  row.className = 'copy-row';
-  const cell = (className, text) => {
-    const el = document.createElement('span');
-    el.className = className;
-    el.textContent = text;
-    row.append(el);
-  };
-  cell('copy-time', copyTime(copy));
-  cell('copy-reason', safetyReasonText(copy.reason));
-  cell('copy-count', fmt(copy.count) + ' کالا');
-  const button = document.createElement('button');
-  button.type = 'button';
-  button.className = 'btn small';
-  button.dataset.index = String(index);
-  button.textContent = 'بازگردانی';
-  row.append(button);
-  return row;
+  return restoreRow(index, copyTime(copy), safetyReasonText(copy.reason), fmt(copy.count) + ' کالا');
 }
 
 async function renderCopies() {
