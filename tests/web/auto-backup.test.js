@@ -71,21 +71,24 @@ async function seedShop(page) {
   await seed(page, SHOP, ['ابزار', 'بی‌کالا']);
 }
 
-// The folder's files: name -> text. A write in progress keeps a swap file
-// beside its file, which may go between the listing and the reading.
+// The folder's files: name -> text. A write in progress swaps a file in
+// place, so one may vanish or change between the listing and the reading:
+// the folder is then read again.
 function folderContent(page) {
   return page.evaluate(async (folder) => {
     const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder, { create: true });
-    const files = {};
-    for await (const entry of dir.values()) {
-      if (entry.kind !== 'file' || entry.name.endsWith('.crswap')) continue;
+    for (let attempt = 0; ; attempt++) {
+      const files = {};
       try {
-        files[entry.name] = await (await entry.getFile()).text();
+        for await (const entry of dir.values()) {
+          if (entry.kind === 'file' && !entry.name.endsWith('.crswap')) files[entry.name] = await (await entry.getFile()).text();
+        }
+        return files;
       } catch (e) {
-        if (e.name !== 'NotFoundError') throw e;
+        // No timer between attempts: the page's clock may be a fake one.
+        if (!['NotFoundError', 'NotReadableError'].includes(e.name) || attempt === 200) throw e;
       }
     }
-    return files;
   }, FOLDER);
 }
 
