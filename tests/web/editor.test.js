@@ -362,7 +362,7 @@ test('a save writes that product alone, its picture only when it changed, and re
   const chosen = await p2.getAttribute('#ePreview', 'src');
   await watch();
   await saveAndClose(p2);
-  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'thumbs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
+  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'thumbs.put 6', 'outputs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
   const thumb = await p2.evaluate(async () => {
     const img = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.name').textContent === 'کالا 6')
       .querySelector('img.thumb');

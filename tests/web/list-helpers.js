@@ -18,10 +18,17 @@ async function seedStorage(page, { products, local = {} } = {}) {
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
-    await done(indexedDB.deleteDatabase('tovrelin_v150'));
-    const req = indexedDB.open('tovrelin_v150', 1);
-    req.onupgradeneeded = () => req.result.createObjectStore('products', { keyPath: 'id' });
-    const db = await done(req);
+    // The page's idle work may open the database again between the two
+    // steps; then it is deleted once more.
+    let db;
+    for (let attempt = 1; !db; attempt++) {
+      await done(indexedDB.deleteDatabase('tovrelin_v150'));
+      const req = indexedDB.open('tovrelin_v150', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('products', { keyPath: 'id' });
+      db = await done(req).catch((e) => {
+        if (e.name !== 'VersionError' || attempt === 5) throw e;
+      });
+    }
     await new Promise((resolve, reject) => {
       const tx = db.transaction('products', 'readwrite');
       const store = tx.objectStore('products');

@@ -12,6 +12,7 @@ const {
   SHOP, LAMP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, zipEntries,
 } = require('./publish-helpers');
 const { answerDialogs, productRow, saveAndClose, describePicture } = require('./editor-helpers');
+const { reloadReady, rawDatabase } = require('./list-helpers');
 
 const env = usePage();
 
@@ -102,19 +103,37 @@ async function choosePicture(page, productName, file) {
 const pictureOfRow = (doc, name) => doc.evaluate((name) => [...document.querySelectorAll('tr.item')]
   .find((r) => r.cells[1].textContent.startsWith(name)).cells[3].querySelector('img').getAttribute('src'), name);
 
-test('catalogue and print carry each picture scaled to 240 px, made once until it changes; the store and the backup keep it whole', async () => {
+// Counts the pictures sent to a worker to be decoded, and the reads of the
+// picture store (the whole pictures), from the page's start.
+async function countPictureWork(context) {
+  await context.addInitScript(() => {
+    window.picturesDecoded = 0;
+    window.pictureReads = 0;
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (...args) { window.picturesDecoded++; return post.apply(this, args); };
+    for (const method of ['get', 'getAll', 'openCursor']) {
+      const original = IDBObjectStore.prototype[method];
+      IDBObjectStore.prototype[method] = function (...args) {
+        if (this.name === 'pictures') window.pictureReads++;
+        return original.apply(this, args);
+      };
+    }
+  });
+}
+const pictureWork = (page) => page.evaluate(() => ({ decoded: window.picturesDecoded, reads: window.pictureReads }));
+
+test('catalogue and print carry each picture scaled to 240 px, made once when chosen; the store and the backup keep it whole', async () => {
   const { context, page } = await env.open();
+  await countPictureWork(context);
   await seed(page, { products: SHOP });
+  // The shop's other pictures get their copies in idle time first.
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  await page.evaluate(() => { window.picturesDecoded = 0; });
   await choosePicture(page, 'Lamp Alpha', await noisyPicture(page, 1200, 800, 'wide.jpg'));
   const stored = () => storedProducts(page).then((list) => list.find((p) => p.id === LAMP.id).imageData);
   const full = await stored();
   assert.deepEqual(await describePicture(page, full).then((d) => [d.type, d.width, d.height]), ['data:image/jpeg', 900, 600]);
-  // Every picture sent to be scaled is counted.
-  await page.evaluate(() => {
-    window.scaledPictures = 0;
-    const post = Worker.prototype.postMessage;
-    Worker.prototype.postMessage = function (...args) { window.scaledPictures++; return post.apply(this, args); };
-  });
+  assert.equal((await pictureWork(page)).decoded, 1, 'its copies are made when the picture is chosen');
 
   const first = await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Lamp Alpha');
   assert.deepEqual(await describePicture(page, first).then((d) => [d.type, d.width, d.height]), ['data:image/jpeg', 240, 160]);
@@ -128,14 +147,67 @@ test('catalogue and print carry each picture scaled to 240 px, made once until i
   const backup = JSON.parse(await pack.file('backup.json').async('string'));
   assert.equal(backup.products.find((p) => p.id === LAMP.id).imageData, full, 'the backup keeps the whole picture');
   assert.ok((await pack.file('catalog-1.html').async('string')).includes(first));
-  assert.equal(await page.evaluate(() => window.scaledPictures), 1, 'scaled once for three outputs');
+  assert.equal((await pictureWork(page)).decoded, 1, 'no output decodes the picture again');
 
-  // A new picture is scaled anew; a picture already small goes as it is.
+  // After a reload the outputs read the kept copy, not the whole picture.
+  await reloadReady(page);
+  const again = await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Lamp Alpha');
+  assert.equal(again, first);
+  assert.deepEqual(await pictureWork(page), { decoded: 0, reads: 0 });
+
+  // A new picture gets new copies.
   await choosePicture(page, 'Lamp Alpha', await noisyPicture(page, 800, 1200, 'tall.jpg'));
   const second = await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Lamp Alpha');
   assert.deepEqual(await describePicture(page, second).then((d) => [d.width, d.height]), [160, 240]);
-  assert.equal(await page.evaluate(() => window.scaledPictures), 2);
+  assert.equal((await pictureWork(page)).decoded, 1);
   await context.close();
+});
+
+test('pictures stored without their copies get them in idle time, or from the first output, and keep them', async () => {
+  const big = await (async () => {
+    const { context, page } = await env.open();
+    const file = await noisyPicture(page, 900, 900, 'big.jpg');
+    await context.close();
+    return 'data:image/jpeg;base64,' + file.buffer.toString('base64');
+  })();
+  const small = SHOP.find((p) => p.imageData).imageData;
+  const products = [
+    { ...LAMP, id: 1, name: 'Big One', imageData: big },
+    { ...LAMP, id: 2, name: 'Small One', imageData: small },
+    { ...LAMP, id: 3, name: 'Not A Picture', imageData: 'https://example.com/p.jpg' },
+  ];
+  // Each kept output copy by product id: its width, or '' where the picture itself goes out.
+  const outputCopies = async (page) => {
+    const widths = {};
+    for (const [id, copy] of (await rawDatabase(page)).stores.outputs) widths[id] = copy && (await describePicture(page, copy)).width;
+    return widths;
+  };
+
+  // Idle time: copies of the stored pictures (none for the small one: it goes out itself).
+  {
+    const { context, page } = await env.open();
+    await seed(page, { products });
+    await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+    assert.deepEqual(await outputCopies(page), { 1: 240, 2: '' });
+    await context.close();
+  }
+  // No idle time before the press: the catalogue makes them and keeps them.
+  {
+    const { context, page } = await env.open();
+    await context.addInitScript(() => { window.requestIdleCallback = () => 0; });
+    await countPictureWork(context);
+    await seed(page, { products });
+    assert.deepEqual(await outputCopies(page), {});
+    const doc = await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file);
+    const made = await pictureOfRow(doc, 'Big One');
+    assert.equal((await describePicture(page, made)).width, 240);
+    assert.equal(await pictureOfRow(doc, 'Small One'), small);
+    assert.deepEqual(await outputCopies(page), { 1: 240, 2: '' });
+    await reloadReady(page);
+    assert.equal(await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Big One'), made);
+    assert.equal((await pictureWork(page)).decoded, 0);
+    await context.close();
+  }
 });
 
 test('the package shows its progress in percent as it is made; pictures already compressed are stored, the rest compressed', async () => {

@@ -49,7 +49,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
       req.result.close();
     };
   }));
-  assert.deepEqual(db, { version: 2, stores: ['pictures', 'products', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.deepEqual(db, { version: 3, stores: ['outputs', 'pictures', 'products', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
   assert.equal(await page.evaluate(() => window.persistCalls), 1);
   assert.deepEqual(dialogs, []);
   await context.close();
@@ -280,7 +280,7 @@ test('the upgrade from version 1 keeps every record, field order and picture; a 
   const MARK = 'picture-store';
 
   const raw = await rawDatabase(page);
-  assert.equal(raw.version, 2);
+  assert.equal(raw.version, 3);
   assert.equal(JSON.stringify(raw.stores.products.map(([, p]) => p)),
     JSON.stringify(byId.map((p) => (p.imageData ? { ...p, imageData: MARK } : p))), 'records in their field order, pictures marked');
   assert.deepEqual(raw.stores.pictures, byId.filter((p) => p.imageData).map((p) => [p.id, p.imageData]));

@@ -1,100 +1,19 @@
-// Pictures for the catalogue and the print document: each product's picture
-// scaled down for its use there, made once and kept until the picture
-// changes. The stored picture (and every backup) keeps its full size. The
-// scaling runs in workers, so the page stays responsive meanwhile.
+// Pictures for the catalogue and the print document: each product's output
+// copy (picture-copies.js), kept beside its picture; one still missing is
+// made now and kept. The stored picture (and every backup) keeps its full
+// size. Here they are also held in memory until the picture changes.
 
 import { products } from './store.js';
-import { readPictures } from './storage.js';
+import { readPictures, readOutputCopies } from './storage.js';
 import { pictureVersion } from './pictures.js';
 import { carriedPicture, pictureStoredApart } from './picture-field.js';
+import { makePictureCopies } from './picture-copies.js';
+import { makeCopies } from './thumbnails.js';
 
-// Outputs show a picture at most 72 px across; 240 px stays sharp on a
-// screen of three device pixels per px and on paper at 300 dpi.
-export const OUTPUT_PICTURE_SIDE = 240;   // px, the longer side
-export const OUTPUT_PICTURE_QUALITY = 0.8;
-// A picture this short (data URL characters) goes out as it is: scaling it
-// would cost a decode and gain little or nothing.
-const OUTPUT_PICTURE_KEEP_BELOW = 12 * 1024;
-const OUTPUT_SCALERS = 2;
-
-// The picture at most `side` px on its longer side, as a JPEG data URL.
-// Self-contained: it also runs as the workers' source text.
-async function scalePicture(source, side, quality) {
-  const bitmap = await createImageBitmap(await (await fetch(source)).blob());
-  try {
-    const ratio = Math.min(1, side / Math.max(bitmap.width, bitmap.height));
-    const w = Math.max(1, Math.round(bitmap.width * ratio));
-    const h = Math.max(1, Math.round(bitmap.height * ratio));
-    const canvas = new OffscreenCanvas(w, h);
-    const g = canvas.getContext('2d');
-    // JPEG has no transparency: transparent parts become white, not black.
-    g.fillStyle = '#fff';
-    g.fillRect(0, 0, w, h);
-    g.imageSmoothingQuality = 'high';
-    g.drawImage(bitmap, 0, 0, w, h);
-    const jpeg = await canvas.convertToBlob({ type: 'image/jpeg', quality });
-    return await new Promise((resolve, reject) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(reader.result);
-      reader.onerror = () => reject(reader.error);
-      reader.readAsDataURL(jpeg);
-    });
-  } finally {
-    bitmap.close();
-  }
-}
-
-// By the function's own name, whatever the bundler made of it.
-const SCALER_SOURCE = `${scalePicture}
-onmessage = (e) => ${scalePicture.name}(e.data.source, e.data.side, e.data.quality).then(
-  (scaled) => postMessage({ id: e.data.id, scaled }),
-  (error) => postMessage({ id: e.data.id, error: String(error) }));
-`;
-
-let scalers = null; // [Worker], or [] where workers cannot be made
-const scalerWaiting = new Map(); // job id -> { resolve, reject }
-let scalerJobs = 0;
-
-function startScalers() {
-  scalers = [];
-  try {
-    const url = URL.createObjectURL(new Blob([SCALER_SOURCE], { type: 'text/javascript' }));
-    for (let i = 0; i < OUTPUT_SCALERS; i++) {
-      const worker = new Worker(url);
-      worker.onmessage = ({ data }) => {
-        const waiting = scalerWaiting.get(data.id);
-        scalerWaiting.delete(data.id);
-        if ('scaled' in data) waiting.resolve(data.scaled);
-        else waiting.reject(new Error(data.error));
-      };
-      scalers.push(worker);
-    }
-  } catch (e) {
-    scalers = []; // scaled here instead
-  }
-}
-
-function scaleSomewhere(source) {
-  if (!scalers) startScalers();
-  if (!scalers.length) return scalePicture(source, OUTPUT_PICTURE_SIDE, OUTPUT_PICTURE_QUALITY);
-  const id = ++scalerJobs;
-  return new Promise((resolve, reject) => {
-    scalerWaiting.set(id, { resolve, reject });
-    scalers[id % scalers.length].postMessage({ id, source, side: OUTPUT_PICTURE_SIDE, quality: OUTPUT_PICTURE_QUALITY });
-  });
-}
-
-// The output's picture: the scaled one, or the source itself when that is
-// shorter, or when it cannot be decoded (the output then shows what the
-// list shows).
-async function scaledPicture(source) {
-  if (!source.startsWith('data:image/') || source.length < OUTPUT_PICTURE_KEEP_BELOW) return source;
-  try {
-    const scaled = await scaleSomewhere(source);
-    return scaled.startsWith('data:image/jpeg') && scaled.length < source.length ? scaled : source;
-  } catch (e) {
-    return source;
-  }
+// A picture the record still carries (not yet written): its copy is made
+// but not kept. The source itself goes out when no copy can be made.
+function carriedOutput(source) {
+  return makePictureCopies(source).then((copies) => copies.output || source, () => source);
 }
 
 // product id -> { key, scaled: Promise<string> }. The key tells the picture
@@ -141,15 +60,29 @@ export async function outputPictures(list, onProgress = () => {}) {
     progress();
   };
   await Promise.all(made.map(settle));
-  // The rest in batches: a few pictures read from the store at a time, each
-  // scaled while the next are read.
+  // The rest in batches: a few output copies (and, where one is missing,
+  // the pictures) read from the store at a time.
   for (let at = 0; at < missing.length; at += OUTPUT_PICTURES_READ_AT_ONCE) {
     const batch = missing.slice(at, at + OUTPUT_PICTURES_READ_AT_ONCE);
-    const stored = await readPictures(batch.filter((i) => pictureStoredApart(list[i])).map((i) => list[i].id));
+    const apart = batch.filter((i) => pictureStoredApart(list[i])).map((i) => list[i]);
+    const kept = await readOutputCopies(apart.map((p) => p.id));
+    // '' in the store: the picture itself goes out.
+    const stored = await readPictures(apart.filter((p) => !kept.get(p.id)).map((p) => p.id));
+    const toMake = apart.filter((p) => !kept.has(p.id) && stored.has(p.id));
+    const madeNow = toMake.length ? makeCopies(toMake, stored) : Promise.resolve(new Map());
     for (const i of batch) {
       const p = list[i];
-      const source = pictureStoredApart(p) ? stored.get(p.id) || '' : keys[i];
-      outputPictureCache.set(p.id, { key: keys[i], scaled: source ? scaledPicture(source) : Promise.resolve('') });
+      let scaled;
+      if (!pictureStoredApart(p)) {
+        scaled = keys[i].startsWith('data:image/') ? carriedOutput(keys[i]) : Promise.resolve(keys[i]);
+      } else if (kept.get(p.id)) {
+        scaled = Promise.resolve(kept.get(p.id));
+      } else {
+        const source = stored.get(p.id) || '';
+        scaled = kept.has(p.id) ? Promise.resolve(source)
+          : madeNow.then((made) => (made.get(p.id) && made.get(p.id).output) || source);
+      }
+      outputPictureCache.set(p.id, { key: keys[i], scaled });
     }
     await Promise.all(batch.map(settle));
   }

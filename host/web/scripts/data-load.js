@@ -11,7 +11,7 @@ import { showThemeColour, showLastChange } from './chrome.js';
 import { apply, fillCats, cancelAllDescriptionSaves } from './list.js';
 import { releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
 import { forgetAllPictures, rememberThumbs } from './pictures.js';
-import { makeMissingThumbs } from './thumbnails.js';
+import { makeMissingCopies } from './thumbnails.js';
 import { clearSelection } from './selection.js';
 import { showSelectionCount } from './selection-bar.js';
 import { showStoredAdText } from './ad-text.js';
@@ -54,10 +54,11 @@ export async function loadData({ writes }) {
   showThumbnails();
 }
 
-// The thumbnails known now at once; those missing are made in idle time.
+// The thumbnails known now at once; those missing are made in idle time,
+// and after them the output copies still missing.
 function showThumbnails() {
   prepareThumbUrls();
-  makeMissingThumbs().then(prepareThumbUrls);
+  makeMissingCopies().then(prepareThumbUrls);
 }
 
 // After a restore wrote `products` and the stored texts: nothing of the old

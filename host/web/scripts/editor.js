@@ -10,7 +10,7 @@ import { updateCurrencyUI, showLastChange, closeOnBackdrop } from './chrome.js';
 import { apply, fillCats, cancelDescriptionSave } from './list.js';
 import { releasePicture } from './list-pictures.js';
 import { pictureOf, pictureChanged, forgetPicture } from './pictures.js';
-import { makeThumb } from './thumbnails.js';
+import { makePictureCopies } from './picture-copies.js';
 import { compressImage } from './picture-reduce.js';
 import { priceDigits, priceGrouped } from './price-field.js';
 import { foldText } from './text-fold.js';
@@ -30,9 +30,9 @@ function priceInputs() {
 // What belongs to one opening of the editor. A save keeps a reference to the
 // session it was pressed in, so a picture still being reduced lands in the
 // right place even if the editor is closed or reopened meanwhile.
-//   picture  { name, data, thumb } once a chosen file has been reduced (thumb
-//            null when none could be made), or name and data empty once the
-//            picture was removed; else null
+//   picture  { name, data, copies } once a chosen file has been reduced
+//            (copies null when none could be made), or name and data empty
+//            once the picture was removed; else null
 //   pending  the reduction still running for the latest choice, else null
 //   choice   counts choices and removals, so that only the latest one can land
 //   kept     per price field: the stored amount that the field could not show
@@ -271,7 +271,7 @@ export async function saveEdit() {
     if (isNew) appendProduct(p);
 
     try {
-      await saveOne(p, session.picture ? session.picture.thumb : null);
+      await saveOne(p, session.picture ? session.picture.copies : null);
     } catch (e) {
       // Keep memory as the database has it; the editor stays open.
       if (isNew) {
@@ -283,7 +283,7 @@ export async function saveEdit() {
       alert('خطا در ذخیره کالا: ' + errorText(e));
       return;
     }
-    if (session.picture) pictureChanged(p.id, session.picture.thumb);
+    if (session.picture) pictureChanged(p.id, session.picture.copies && session.picture.copies.thumb);
     showLastChange();
     fillCats();
     apply();
@@ -321,10 +321,11 @@ function onPictureChosen(ev) {
   const choice = ++session.choice;
   const job = compressImage(file)
     .then(async (data) => {
-      // The list's thumbnail is made now, from the reduced picture, and saved with it.
-      const thumb = await makeThumb(data).catch(() => null);
+      // The picture's copies (the list's thumbnail, the outputs' picture) are
+      // made now, from the reduced picture, and saved with it.
+      const copies = await makePictureCopies(data).catch(() => null);
       if (choice !== session.choice) return;
-      session.picture = { name: file.name, data, thumb };
+      session.picture = { name: file.name, data, copies };
       if (session === editorSession) showEditorPreview(data);
     }, () => {
       // Not a picture: no file stays chosen, and the previous picture stays.
@@ -341,7 +342,7 @@ function onPictureChosen(ev) {
 function removePicture() {
   const session = editorSession;
   session.choice++;
-  session.picture = { name: '', data: '', thumb: null };
+  session.picture = { name: '', data: '', copies: null };
   editorField('eImage').value = '';
   showEditorPreview('');
 }

@@ -1,11 +1,13 @@
 // The browser storage behind the page: the products in IndexedDB, the
 // category list and the ad text in localStorage.
 //
-// The database holds three stores, each keyed by product id: the records
+// The database holds four stores, each keyed by product id: the records
 // ("products"), each picture apart from its record ("pictures", so that
-// start-up need not read them) and a small copy of each picture for the list
-// ("thumbs", { type, bytes }). Every write of products is one transaction
-// over all three, so records and pictures never part.
+// start-up need not read them), a small copy of each picture for the list
+// ("thumbs", { type, bytes }) and the copy the catalogue and the print
+// document carry ("outputs", a data URL, or '' where the picture itself
+// goes out). Every write of products is one transaction over all four, so
+// records, pictures and their copies never part.
 
 import { products } from './store.js';
 import { faCollator } from './format.js';
@@ -15,11 +17,14 @@ import { guardWrite, guardWriteNow } from './write-guard.js';
 import { openDatabase, inTransaction } from './idb.js';
 
 const DB_NAME = 'tovrelin_v150';
-const DB_VERSION = 2;
+const DB_VERSION = 3;
 const STORE = 'products';
 const PICTURES = 'pictures';
 const THUMBS = 'thumbs';
-const ALL_STORES = [STORE, PICTURES, THUMBS];
+const OUTPUTS = 'outputs';
+const ALL_STORES = [STORE, PICTURES, THUMBS, OUTPUTS];
+// The stores that hold a picture or a copy of it.
+const PICTURE_STORES = [PICTURES, THUMBS, OUTPUTS];
 export const CATEGORY_KEY = 'tovrelin_categories_v151';
 export const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
 
@@ -45,6 +50,8 @@ function openDB() {
     if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'id' });
     if (!db.objectStoreNames.contains(PICTURES)) db.createObjectStore(PICTURES);
     if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
+    // Version 2 had no output copies: they are made in idle time.
+    if (!db.objectStoreNames.contains(OUTPUTS)) db.createObjectStore(OUTPUTS);
     if (ev.oldVersion === 1) movePicturesApart(req.transaction);
   });
 }
@@ -114,11 +121,10 @@ export function readAll() {
   });
 }
 
-// The stored pictures of the given product ids, as a Map (ids without one are left out).
-export function readPictures(ids) {
+function readByIds(name, ids) {
   const found = new Map();
-  return transaction([PICTURES], 'readonly', (tx) => {
-    const store = tx.objectStore(PICTURES);
+  return transaction([name], 'readonly', (tx) => {
+    const store = tx.objectStore(name);
     for (const id of ids) {
       store.get(id).onsuccess = (ev) => {
         if (ev.target.result !== undefined) found.set(id, ev.target.result);
@@ -127,10 +133,46 @@ export function readPictures(ids) {
   }, () => found);
 }
 
+// The stored pictures of the given product ids, as a Map (ids without one are left out).
+export function readPictures(ids) {
+  return readByIds(PICTURES, ids);
+}
+
+// The output copies of the given product ids, as a Map: a data URL, or ''
+// where the picture itself goes out; ids without one are left out.
+export function readOutputCopies(ids) {
+  return readByIds(OUTPUTS, ids);
+}
+
+// The ids of stored pictures that have no output copy yet.
+export function picturesWithoutOutputCopy() {
+  let pictures;
+  let outputs;
+  return transaction([PICTURES, OUTPUTS], 'readonly', (tx) => {
+    pictures = tx.objectStore(PICTURES).getAllKeys();
+    outputs = tx.objectStore(OUTPUTS).getAllKeys();
+  }, () => {
+    const made = new Set(outputs.result);
+    return pictures.result.filter((id) => !made.has(id));
+  });
+}
+
+// A picture's copies ({ thumb, output }) written beside it, or dropped
+// until they are made again.
+function putCopies(tx, id, copies) {
+  if (copies) {
+    tx.objectStore(THUMBS).put(copies.thumb, id);
+    tx.objectStore(OUTPUTS).put(copies.output, id);
+  } else {
+    tx.objectStore(THUMBS).delete(id);
+    tx.objectStore(OUTPUTS).delete(id);
+  }
+}
+
 // Puts one product: its record, with a picture it carries moved into the
-// picture store (its thumbnail then replaced by `thumb`, or dropped until one
-// is made). Returns the picture moved, or null.
-function putProduct(tx, p, thumb) {
+// picture store (its copies then replaced by `copies`, or dropped until they
+// are made). Returns the picture moved, or null.
+function putProduct(tx, p, copies) {
   const picture = carriedPicture(p);
   if (picture === null) {
     tx.objectStore(STORE).put(p);
@@ -138,8 +180,7 @@ function putProduct(tx, p, thumb) {
   }
   tx.objectStore(STORE).put(recordWithoutPicture(p));
   tx.objectStore(PICTURES).put(picture, p.id);
-  if (thumb) tx.objectStore(THUMBS).put(thumb, p.id);
-  else tx.objectStore(THUMBS).delete(p.id);
+  putCopies(tx, p.id, copies);
   return picture;
 }
 
@@ -150,10 +191,10 @@ function markStored(moved) {
   for (const [p, picture] of moved) if (p.imageData === picture) p.imageData = PICTURE_STORED;
 }
 
-// Pictures and thumbnails of products that are gone, or that have no
+// Pictures and their copies of products that are gone, or that have no
 // picture any more, go too.
 function dropPicturesExcept(tx, keep) {
-  for (const name of [PICTURES, THUMBS]) {
+  for (const name of PICTURE_STORES) {
     const store = tx.objectStore(name);
     if (!keep.size) {
       store.clear();
@@ -182,11 +223,11 @@ export async function saveAll(arr) {
   failuresMadeGood = Math.max(failuresMadeGood, failuresBefore);
 }
 
-function saveProducts(records, thumb) {
+function saveProducts(records, copies) {
   const moved = [];
   return transaction(ALL_STORES, 'readwrite', (tx) => {
     for (const p of records) {
-      const picture = putProduct(tx, p, thumb);
+      const picture = putProduct(tx, p, copies);
       if (picture !== null) moved.push([p, picture]);
     }
   }).then(() => markStored(moved));
@@ -212,16 +253,15 @@ export function saveRemovals(ids) {
   });
 }
 
-// One product; `thumb` is the thumbnail of the picture it carries, when the
-// caller has made one.
-export function saveOne(p, thumb = null) {
-  if (p.imageData) return saveProducts([p], thumb);
+// One product; `copies` are those of the picture it carries, when the
+// caller has made them.
+export function saveOne(p, copies = null) {
+  if (p.imageData) return saveProducts([p], copies);
   // A product without a picture (one removed in the editor, say) keeps none
   // in the picture store either.
   return transaction(ALL_STORES, 'readwrite', (tx) => {
     tx.objectStore(STORE).put(p);
-    tx.objectStore(PICTURES).delete(p.id);
-    tx.objectStore(THUMBS).delete(p.id);
+    for (const name of PICTURE_STORES) tx.objectStore(name).delete(p.id);
   });
 }
 
@@ -231,19 +271,18 @@ export function deleteOne(id) {
   });
 }
 
-// Stores thumbnails made from pictures read earlier ({ id, source, thumb }),
+// Stores copies made from pictures read earlier ({ id, source, copies }),
 // each only while its product still has that very picture. Resolves with the
-// ids stored. A thumbnail can always be made again, so a failure here does
-// not count as a failed write of the products.
-export function saveThumbs(made) {
+// ids stored. Copies can always be made again, so a failure here does not
+// count as a failed write of the products.
+export function saveCopies(made) {
   const stored = [];
-  return runTransaction([PICTURES, THUMBS], 'readwrite', (tx) => {
+  return runTransaction([PICTURES, THUMBS, OUTPUTS], 'readwrite', (tx) => {
     const pictures = tx.objectStore(PICTURES);
-    const thumbs = tx.objectStore(THUMBS);
-    for (const { id, source, thumb } of made) {
+    for (const { id, source, copies } of made) {
       pictures.get(id).onsuccess = (ev) => {
         if (ev.target.result !== source) return;
-        thumbs.put(thumb, id);
+        putCopies(tx, id, copies);
         stored.push(id);
       };
     }

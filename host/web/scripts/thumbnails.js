@@ -1,56 +1,16 @@
-// Making the list's thumbnails: a JPEG of at most THUMB_SIZE pixels a side
-// from each stored picture, kept in the picture store. Pictures chosen in the
+// Keeping each stored picture's copies (the list's thumbnail and the
+// outputs' picture, see picture-copies.js) beside it. Pictures chosen in the
 // editor get theirs at once; others (after an upgrade, a restore, or where a
-// thumbnail could not be kept) are made in idle moments, those the list is
-// waiting for first. Decoding runs off the page's thread where the browser
-// can (createImageBitmap); the page only draws the small result.
+// copy could not be kept) are made in idle moments, those the list is
+// waiting for first, then the output copies still missing.
 
 import { products } from './store.js';
-import { dataUrlBytes, pictureStoredApart } from './picture-field.js';
-import { readPictures, saveThumbs } from './storage.js';
+import { pictureStoredApart } from './picture-field.js';
+import { readPictures, saveCopies, picturesWithoutOutputCopy } from './storage.js';
 import { thumbOf, rememberThumb, pictureVersion } from './pictures.js';
+import { makePictureCopies } from './picture-copies.js';
 
-export const THUMB_SIZE = 96;
-const THUMB_QUALITY = 0.8;
-const THUMB_BATCH = 12; // pictures read in one transaction
-
-function thumbCanvas(w, h) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(w, h);
-  const canvas = document.createElement('canvas');
-  canvas.width = w;
-  canvas.height = h;
-  return canvas;
-}
-
-function canvasJpeg(canvas) {
-  if (canvas.convertToBlob) return canvas.convertToBlob({ type: 'image/jpeg', quality: THUMB_QUALITY });
-  return new Promise((resolve, reject) => canvas.toBlob(
-    (blob) => (blob ? resolve(blob) : reject(new Error('thumbnail could not be encoded'))), 'image/jpeg', THUMB_QUALITY));
-}
-
-// The thumbnail of a picture given as a data URL: { type, bytes }. Rejects
-// when the picture cannot be decoded.
-export async function makeThumb(dataUrl) {
-  const parsed = dataUrlBytes(dataUrl);
-  if (!parsed) throw new Error('not a base64 data URL');
-  const bitmap = await createImageBitmap(new Blob([parsed.bytes], { type: parsed.type }));
-  try {
-    const scale = Math.min(1, THUMB_SIZE / Math.max(bitmap.width, bitmap.height));
-    const w = Math.max(1, Math.round(bitmap.width * scale));
-    const h = Math.max(1, Math.round(bitmap.height * scale));
-    const canvas = thumbCanvas(w, h);
-    const g = canvas.getContext('2d');
-    // JPEG has no transparency: transparent areas become white, as in the editor.
-    g.fillStyle = '#fff';
-    g.fillRect(0, 0, w, h);
-    g.imageSmoothingQuality = 'high';
-    g.drawImage(bitmap, 0, 0, w, h);
-    const blob = await canvasJpeg(canvas);
-    return { type: blob.type, bytes: await blob.arrayBuffer() };
-  } finally {
-    bitmap.close();
-  }
-}
+const COPIES_BATCH = 12; // pictures read in one transaction
 
 // Products waiting for a thumbnail, the most wanted last; and, per id, the
 // callers waiting for it.
@@ -71,50 +31,71 @@ function settle(id) {
   if (callers) for (const resolve of callers) resolve(thumbOf(id) || null);
 }
 
-function needsThumb(p) {
-  return pictureStoredApart(p) && thumbOf(p.id) === undefined;
+// Products whose stored picture has a thumbnail but no output copy yet.
+const lackingOutputCopy = new Set();
+
+function needsCopies(p) {
+  if (!pictureStoredApart(p)) return false;
+  const thumb = thumbOf(p.id);
+  return thumb === undefined || (thumb !== null && lackingOutputCopy.has(p.id));
 }
 
 // The next few products still needing a thumbnail, most wanted first.
 function nextBatch() {
   const batch = [];
   const seen = new Set();
-  while (queue.length && batch.length < THUMB_BATCH) {
+  while (queue.length && batch.length < COPIES_BATCH) {
     const p = queue.pop();
     if (seen.has(p.id)) continue;
     seen.add(p.id);
-    if (needsThumb(p)) batch.push(p);
+    if (needsCopies(p)) batch.push(p);
     else settle(p.id);
   }
   return batch;
 }
 
-async function makeBatch(batch) {
-  const versions = new Map(batch.map((p) => [p.id, pictureVersion(p.id)]));
+// Makes and keeps the copies of the given products' stored pictures (read
+// before into `pictures`, a Map by id). Resolves with a Map from id to the
+// copies, or null where the picture cannot be decoded (shown whole then,
+// tried again at the next start).
+export async function makeCopies(list, pictures) {
+  const versions = new Map(list.map((p) => [p.id, pictureVersion(p.id)]));
   const unchanged = (p) => pictureStoredApart(p) && pictureVersion(p.id) === versions.get(p.id);
+  const result = new Map();
+  const made = [];
+  await Promise.all(list.map(async (p) => {
+    const source = pictures.get(p.id);
+    try {
+      if (typeof source !== 'string') throw new Error('no stored picture');
+      const copies = await makePictureCopies(source);
+      made.push({ p, id: p.id, source, copies });
+      result.set(p.id, copies);
+    } catch (e) {
+      result.set(p.id, null);
+      if (unchanged(p)) rememberThumb(p.id, null);
+    }
+  }));
+  try {
+    await saveCopies(made);
+  } catch (e) {
+    // Kept in memory for now; made again at the next start.
+  }
+  for (const { p, copies } of made) {
+    if (!unchanged(p)) continue;
+    rememberThumb(p.id, copies.thumb);
+    lackingOutputCopy.delete(p.id);
+  }
+  return result;
+}
+
+async function makeBatch(batch) {
   let pictures;
   try {
     pictures = await readPictures(batch.map((p) => p.id));
   } catch (e) {
     pictures = new Map();
   }
-  const made = [];
-  for (const p of batch) {
-    const source = pictures.get(p.id);
-    try {
-      if (typeof source !== 'string') throw new Error('no stored picture');
-      made.push({ p, id: p.id, source, thumb: await makeThumb(source) });
-    } catch (e) {
-      // Shown whole instead; tried again at the next start.
-      if (unchanged(p)) rememberThumb(p.id, null);
-    }
-  }
-  try {
-    await saveThumbs(made);
-  } catch (e) {
-    // Kept in memory for now; made again at the next start.
-  }
-  for (const { p, thumb } of made) if (unchanged(p)) rememberThumb(p.id, thumb);
+  await makeCopies(batch, pictures);
   for (const p of batch) settle(p.id);
 }
 
@@ -140,7 +121,7 @@ function run() {
 // Resolves with the product's thumbnail once made (null when none can be
 // made), asking for it before the others.
 export function wantThumb(p) {
-  if (!needsThumb(p)) return Promise.resolve(thumbOf(p.id) || null);
+  if (!needsCopies(p)) return Promise.resolve(thumbOf(p.id) || null);
   return new Promise((resolve) => {
     if (!waiting.has(p.id)) waiting.set(p.id, []);
     waiting.get(p.id).push(resolve);
@@ -151,8 +132,9 @@ export function wantThumb(p) {
 
 // Queues every product whose stored picture has no thumbnail yet; resolves
 // once none is left to make.
-export function makeMissingThumbs() {
-  const missing = products.filter(needsThumb);
+function makeMissingThumbs() {
+  lackingOutputCopy.clear();
+  const missing = products.filter(needsCopies);
   // Taken from the end: those already wanted, then the list from its start.
   const wanted = queue.splice(0);
   for (let i = missing.length - 1; i >= 0; i--) queue.push(missing[i]);
@@ -160,7 +142,43 @@ export function makeMissingThumbs() {
   return queue.length ? run() : runDone;
 }
 
-// How many products are still queued (the benchmarks wait for none).
+// Then, in idle time, the output copies still missing (of pictures stored
+// before these copies were kept, or by a write that could not make them).
+let lookingForOutputCopies = 0;
+
+async function makeMissingOutputCopies() {
+  let ids = [];
+  try {
+    await whenIdle();
+    if (products.some(pictureStoredApart)) ids = await picturesWithoutOutputCopy();
+  } catch (e) {
+    return;
+  } finally {
+    lookingForOutputCopies--;
+  }
+  const byId = new Map(products.map((p) => [p.id, p]));
+  const missing = [];
+  for (const id of ids) {
+    const p = byId.get(id);
+    if (!p || !pictureStoredApart(p) || thumbOf(id) === null) continue;
+    lackingOutputCopy.add(id);
+    missing.push(p);
+  }
+  // Behind anything the list is waiting for.
+  queue.unshift(...missing.reverse());
+  await run();
+}
+
+// Every copy still missing: the thumbnails first (resolves once they are
+// made), then the output copies.
+export function makeMissingCopies() {
+  const thumbsMade = makeMissingThumbs();
+  lookingForOutputCopies++;
+  thumbsMade.then(makeMissingOutputCopies);
+  return thumbsMade;
+}
+
+// How much copying is still to come (tests and benchmarks wait for none).
 export function thumbsPending() {
-  return queue.length + (running ? 1 : 0);
+  return queue.length + (running ? 1 : 0) + lookingForOutputCopies;
 }
