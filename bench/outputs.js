@@ -1,11 +1,12 @@
 #!/usr/bin/env node
 // Published outputs benchmark in headless Chromium: N products, each with
 // its own stored picture of about 50 KB at 900 px, as the editor keeps them.
-// Times the catalogue file (pictures scaled the first time, kept after),
-// the print window and the export package, from the button press to the
-// download (or the filled window); prints the files' sizes, the package's
-// progress lines and the longest stall of the page meanwhile. Never fails
-// on time.
+// Times the idle-time making of the pictures' copies, then the catalogue
+// file, the print window and the export package, from the button press to
+// the download (or the filled window), the first after a page load and
+// again; and the package when no copy was made yet. Prints the files'
+// sizes, the package's progress lines and the longest stall of the page
+// meanwhile. Never fails on time.
 //   N=1500 node bench/outputs.js
 'use strict';
 
@@ -169,16 +170,45 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
         + `${percents.length} percents while compressing: ${percents.slice(0, 3).join(' | ')} ... ${percents.slice(-2).join(' | ')})`);
       console.log(`  final line: ${r.texts[r.texts.length - 1]}`);
     };
-    // One page: the pictures scaled by the first catalogue are kept for the rest.
+    // The pictures' copies (thumbnail and output copy) are made when a picture
+    // is chosen in the editor; pictures stored otherwise (here, written
+    // straight to the store) get theirs in idle time after the next start.
+    const idleStart = Date.now();
     await ready();
-    report('catalogue file, pictures not yet scaled', await timed(page, '#exportCatalog'));
-    report('catalogue file, pictures kept', await timed(page, '#exportCatalog'));
-    report('print window, pictures kept', await timedPrint(page));
-    packageReport('export package, pictures kept', await timed(page, '#exportPackage'));
-    // A fresh page: the package scales the pictures itself.
+    await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0, null, { timeout: 1200000, polling: 500 });
+    console.log(`copies made in idle time after start-up: ${((Date.now() - idleStart) / 1000).toFixed(1)} s for ${N} pictures`);
+    // Each first output after a page load reads the kept copies.
     await ready();
-    packageReport('export package, pictures not yet scaled', await timed(page, '#exportPackage'));
+    report('catalogue file, first after page load', await timed(page, '#exportCatalog'));
+    report('catalogue file, again', await timed(page, '#exportCatalog'));
+    report('print window, after the catalogue', await timedPrint(page));
+    packageReport('export package, after the catalogue', await timed(page, '#exportPackage'));
+    await ready();
+    packageReport('export package, first after page load', await timed(page, '#exportPackage'));
     await context.close();
+
+    // The worst case: no copy made yet and no idle time before the press
+    // (say, a restore and the package at once): the package makes them all.
+    const bare = await newTestContext(browser, { acceptDownloads: true, viewport: { width: 1366, height: 900 } });
+    await bare.addInitScript(() => { window.requestIdleCallback = () => 0; });
+    const cold = await bare.newPage();
+    cold.cdp = await bare.newCDPSession(cold);
+    await cold.cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+    await cold.goto(host.url + 'app');
+    await cold.waitForFunction(() => window.__tovrelinReady === true);
+    await seed(cold, pictures);
+    await cold.reload();
+    await cold.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+    const copiesKept = await cold.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.open('tovrelin_v150');
+      req.onsuccess = () => {
+        const count = req.result.transaction('outputs').objectStore('outputs').count();
+        count.onsuccess = () => { req.result.close(); resolve(count.result); };
+      };
+    }));
+    console.log(`output copies kept before the press: ${copiesKept}`);
+    packageReport('export package, no copy made yet', await timed(cold, '#exportPackage'));
+    await bare.close();
   } finally {
     await browser.close();
     host.proc.removeAllListeners('exit');
