@@ -27,8 +27,19 @@ test("the package's backup made piece by piece is the very text of the whole", (
     id, name: `کالا\n${id}`, description: 'سطر یک\r\nسطر دو\t\u200c', price: 1200000, tags: [], extra: { deep: [1, { x: null }] },
     imageData: 'data:image/jpeg;base64,/9j/4AAQ', updatedAt: undefined, fn: undefined,
   });
+  // Long pictures come as pieces of their own; the text stays the same
+  // whatever the picture or the other fields hold.
+  const long = 'data:image/jpeg;base64,' + '/9j+'.repeat(400);
+  const pictured = [
+    { ...product(4), imageData: long },
+    { ...product(5), imageData: long + '"\\' },
+    { ...product(6), imageData: long + 'ک' },
+    { ...product(7), name: '\u0001picture\u0001', extra: { imageData: '\u0001picture\u0001' }, imageData: long },
+    { ...product(8), imageData: 12 },
+  ];
   const cases = [
     { settings, categories: ['برق', 'نور'], products: [product(1), product(2), product(3)], adText: '  پیام \n' },
+    { settings, categories: [], products: pictured, adText: 'x' },
     { settings, categories: [], products: [], adText: '' },
     { settings: {}, categories: ['x'], products: [product(9)], adText: undefined },
   ];
@@ -37,4 +48,6 @@ test("the package's backup made piece by piece is the very text of the whole", (
     assert.equal(pieces.join(''), packageBackupText(record));
     assert.ok(pieces.length >= record.products.length, 'a piece per product at least');
   }
+  const pieces = [...packageBackupPieces({ settings, categories: [], products: pictured })];
+  assert.equal(pieces.filter((piece) => piece === long).length, 2, 'the plain long pictures stand alone');
 });

@@ -9,6 +9,31 @@ function indented(value, depth) {
   return JSON.stringify(value, null, 2).replace(/\n/g, '\n' + '  '.repeat(depth));
 }
 
+// A picture JSON writes as it is between quotes (printable ASCII, no quote
+// or backslash), long enough to be worth a piece of its own.
+const PLAIN_PICTURE = /^[\x20\x21\x23-\x5b\x5d-\x7e]{1024,}$/;
+const PICTURE_STANDS_IN = '\u0001picture\u0001';
+
+// One product's text, two levels down, then `tail`. A long picture comes as
+// a piece of its own: the very text read from the store, never copied into
+// the product's text (the package then handles far fewer characters).
+function* productPieces(p, tail) {
+  const picture = p.imageData;
+  if (typeof picture !== 'string' || !PLAIN_PICTURE.test(picture)) {
+    yield `    ${indented(p, 2)}${tail}`;
+    return;
+  }
+  const text = `    ${indented({ ...p, imageData: PICTURE_STANDS_IN }, 2)}${tail}`;
+  // Unique: inside a JSON string a quote is always escaped, and the field
+  // sits at the record's own depth.
+  const mark = `\n      "imageData": ${JSON.stringify(PICTURE_STANDS_IN)}`;
+  const at = text.indexOf(mark);
+  const cut = at + mark.length - JSON.stringify(PICTURE_STANDS_IN).length + 1;
+  yield text.slice(0, cut);
+  yield picture;
+  yield text.slice(cut + JSON.stringify(PICTURE_STANDS_IN).length - 2);
+}
+
 // Yields texts whose concatenation equals packageBackupText of the same record.
 export function* packageBackupPieces({ settings, categories, products, adText }) {
   const head = [['version', BACKUP_VERSION], ['settings', settings], ['categories', categories]]
@@ -20,7 +45,7 @@ export function* packageBackupPieces({ settings, categories, products, adText })
   } else {
     yield '  "products": [\n';
     for (let i = 0; i < products.length; i++) {
-      yield `    ${indented(products[i], 2)}${i < products.length - 1 ? ',' : ''}\n`;
+      yield* productPieces(products[i], `${i < products.length - 1 ? ',' : ''}\n`);
     }
     yield '  ]';
   }
