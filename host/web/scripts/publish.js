@@ -107,29 +107,39 @@ function breathe() {
 
 const PACKAGE_PIECE_BYTES = 4 << 20;
 
-// A package entry from its text in pieces: kept as blobs of a few megabytes,
-// made with a breath between them, never one text of the whole; and the
-// compression its content calls for.
-async function packageEntry(pieces) {
-  const blobs = [];
-  let batch = [];
-  let batchSize = 0;
-  let pictures = 0;
+// A package entry from its text in pieces: encoded as UTF-8 straight into
+// one buffer (the compressor reads it as it is; a blob would be copied out
+// to the browser and read back), with a breath every few megabytes, never
+// one text of the whole; and the compression its content calls for.
+async function packageEntry(pieceSource) {
+  const pieces = [...pieceSource];
   let total = 0;
+  for (const piece of pieces) total += piece.length;
+  const encoder = new TextEncoder();
+  // Pictures, most of the text, take a byte a character; room grows for the rest.
+  let bytes = new Uint8Array(total + (total >> 4) + 1024);
+  let used = 0;
+  let sinceBreath = 0;
+  let pictures = 0;
   for (const piece of pieces) {
-    batch.push(piece);
-    batchSize += piece.length;
     pictures += pictureCharacters(piece);
-    total += piece.length;
-    if (batchSize >= PACKAGE_PIECE_BYTES) {
-      blobs.push(new Blob(batch));
-      batch = [];
-      batchSize = 0;
+    for (let at = 0; at < piece.length;) {
+      const { read, written } = encoder.encodeInto(at ? piece.slice(at) : piece, bytes.subarray(used));
+      at += read;
+      used += written;
+      if (at < piece.length) {
+        const larger = new Uint8Array(Math.max(bytes.length * 1.5, used + 3 * (piece.length - at)));
+        larger.set(bytes.subarray(0, used));
+        bytes = larger;
+      }
+    }
+    sinceBreath += piece.length;
+    if (sinceBreath >= PACKAGE_PIECE_BYTES) {
+      sinceBreath = 0;
       await breathe();
     }
   }
-  blobs.push(new Blob(batch));
-  return { data: new Blob(blobs), compression: packageEntryCompression(pictures, total) };
+  return { data: bytes.subarray(0, used), compression: packageEntryCompression(pictures, total) };
 }
 
 // The archive, gathered as it streams out in blobs of a few megabytes (one
