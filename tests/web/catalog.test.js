@@ -211,6 +211,7 @@ test('hostile text in every field and setting is shown as text, in the catalogue
   await seed(page, { products: [product], settings, adText: HOSTILE });
   const file = await openFile(context, (await downloadFrom(page, CATALOGUE)).file);
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.getByRole('button', { name: 'چاپ / PDF', exact: true }).click()]);
+  await popup.waitForSelector('.table');
   await popup.waitForLoadState();
   const popupDialogs = [];
   popup.on('dialog', (d) => { popupDialogs.push(d.message()); d.dismiss(); });

@@ -202,7 +202,8 @@ test('pictures stored without their copies get them in idle time, or from the fi
     const made = await pictureOfRow(doc, 'Big One');
     assert.equal((await describePicture(page, made)).width, 240);
     assert.equal(await pictureOfRow(doc, 'Small One'), small);
-    assert.deepEqual(await outputCopies(page), { 1: 240, 2: '' });
+    // A picture that goes out as it is waits for no copy at the press.
+    assert.deepEqual(await outputCopies(page), { 1: 240 });
     await reloadReady(page);
     assert.equal(await pictureOfRow(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file), 'Big One'), made);
     assert.equal((await pictureWork(page)).decoded, 0);

@@ -21,6 +21,8 @@ const sequence = (cat) => cat.rows.map((r) => (r.cat !== undefined ? `cat:${r.ca
 
 async function openPrintWindow(page) {
   const [popup] = await Promise.all([page.waitForEvent('popup'), toolbarButton(page, PRINT).click()]);
+  // The window opens at once and is filled once the pictures are ready.
+  await popup.waitForSelector('.table');
   await popup.waitForLoadState();
   return popup;
 }

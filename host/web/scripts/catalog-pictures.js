@@ -7,12 +7,13 @@ import { products } from './store.js';
 import { readPictures, readOutputCopies } from './storage.js';
 import { pictureVersion } from './pictures.js';
 import { carriedPicture, pictureStoredApart } from './picture-field.js';
-import { makePictureCopies } from './picture-copies.js';
+import { makePictureCopies, goesOutAsItIs } from './picture-copies.js';
 import { makeCopies } from './thumbnails.js';
 
 // A picture the record still carries (not yet written): its copy is made
 // but not kept. The source itself goes out when no copy can be made.
 function carriedOutput(source) {
+  if (goesOutAsItIs(source)) return Promise.resolve(source);
   return makePictureCopies(source).then((copies) => copies.output || source, () => source);
 }
 
@@ -68,13 +69,14 @@ export async function outputPictures(list, onProgress = () => {}) {
     const kept = await readOutputCopies(apart.map((p) => p.id));
     // '' in the store: the picture itself goes out.
     const stored = await readPictures(apart.filter((p) => !kept.get(p.id)).map((p) => p.id));
-    const toMake = apart.filter((p) => !kept.has(p.id) && stored.has(p.id));
+    // Pictures that go out as they are wait for no copy (idle time makes their thumbnails).
+    const toMake = apart.filter((p) => !kept.has(p.id) && stored.has(p.id) && !goesOutAsItIs(stored.get(p.id)));
     const madeNow = toMake.length ? makeCopies(toMake, stored) : Promise.resolve(new Map());
     for (const i of batch) {
       const p = list[i];
       let scaled;
       if (!pictureStoredApart(p)) {
-        scaled = keys[i].startsWith('data:image/') ? carriedOutput(keys[i]) : Promise.resolve(keys[i]);
+        scaled = carriedOutput(keys[i]);
       } else if (kept.get(p.id)) {
         scaled = Promise.resolve(kept.get(p.id));
       } else {

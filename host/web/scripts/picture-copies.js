@@ -9,14 +9,15 @@ export const THUMB_SIZE = 96;            // px, the thumbnail's longer side
 // Outputs show a picture at most 72 px across; 240 px stays sharp on a
 // screen of three device pixels per px and on paper at 300 dpi.
 export const OUTPUT_PICTURE_SIDE = 240;  // px, the longer side
+// A picture this short (data URL characters) goes out as it is: a scaled
+// copy would gain little or nothing.
+const OUTPUT_KEEP_BELOW = 12 * 1024;
 const SIZES = {
   thumbSide: THUMB_SIZE,
   thumbQuality: 0.8,
   outputSide: OUTPUT_PICTURE_SIDE,
   outputQuality: 0.8,
-  // A picture this short (data URL characters) goes out as it is: a
-  // scaled copy would gain little or nothing.
-  keepBelow: 12 * 1024,
+  keepBelow: OUTPUT_KEEP_BELOW,
 };
 const COPY_MAKERS = 2;
 
@@ -100,6 +101,11 @@ function startMakers() {
   } catch (e) {
     makers = [];
   }
+}
+
+// Whether outputs carry the picture `source` itself, needing no copy.
+export function goesOutAsItIs(source) {
+  return typeof source === 'string' && (source.length < OUTPUT_KEEP_BELOW || !/^data:image\//i.test(source));
 }
 
 // The copies of the picture `source` (a data URL); rejects when it is no
