@@ -370,6 +370,61 @@ test('description edits save 450 ms after the last key, per product, and survive
   await context.close();
 });
 
+// Rows far from view show their description as text in the same box; the
+// rows near view hold the textareas.
+const boxesInView = () => {
+  const view = document.querySelector('.table-box').getBoundingClientRect();
+  return [...document.querySelectorAll('#rows .inline-desc')].filter((box) => {
+    const r = box.getBoundingClientRect();
+    return r.height > 0 && r.bottom > view.top && r.top < view.bottom;
+  }).map((box) => [box.tagName, box.textContent, products.find((p) => JSON.stringify(p.id) === box.dataset.id).description]);
+};
+
+test('a long list holds textareas only near view: text far away, a textarea when scrolled to, kept while focused', async () => {
+  const products = LONG_LIST.map((p) => ({ ...p, description: 'd' + p.id }));
+  const { context, page } = await openSeeded(env, { products });
+  await page.addScriptTag({ content: `window.boxesInView = ${boxesInView};` });
+  await waitUntilDrawn(page);
+  const kinds = () => page.$$eval('#rows .inline-desc', (boxes) => boxes.map((b) => b.tagName));
+  const sameBox = ([tag, text, description]) => tag === 'TEXTAREA' && text === description;
+  let all = await kinds();
+  assert.equal(all.length, 600);
+  assert.ok(all.filter((t) => t === 'TEXTAREA').length < 150, 'far rows hold text');
+  let shown = await page.evaluate(() => boxesInView());
+  assert.ok(shown.length >= 3 && shown.every(sameBox), JSON.stringify(shown));
+  assert.ok(await page.$$eval('#rows div.inline-desc', (boxes) => boxes.every((b) =>
+    b.textContent === filtered.find((p) => JSON.stringify(p.id) === b.dataset.id).description)));
+
+  // Far down: the box becomes a textarea, and an edit there is saved.
+  await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
+  const lastBox = page.locator('#rows tr.product-row').last().locator('.inline-desc');
+  await page.waitForFunction(() => [...document.querySelectorAll('#rows .inline-desc')].pop().tagName === 'TEXTAREA');
+  const lastId = JSON.parse(await lastBox.getAttribute('data-id'));
+  await lastBox.fill('edited far down');
+  await waitForStored(page, (s) => s.find((p) => p.id === lastId).description === 'edited far down');
+
+  // Back to the top with that box focused: it stays a textarea with its text.
+  await page.$eval('.table-box', (box) => { box.scrollTop = 0; });
+  await page.waitForFunction(() => boxesInView().every(([tag]) => tag === 'TEXTAREA'));
+  await page.waitForTimeout(300);
+  assert.equal(await lastBox.evaluate((b) => [b.tagName, b === document.activeElement, b.value].join()),
+    'TEXTAREA,true,edited far down');
+  assert.ok((await kinds()).filter((t) => t === 'TEXTAREA').length < 150, 'boxes left far away went back to text');
+
+  // Rows brought into view from far away (a wider search, another order)
+  // hold textareas at once.
+  for (const [text, mode] of [['S59', 'category'], ['', 'category'], ['', 'priceDesc']]) {
+    shown = await page.evaluate(([text, mode]) => {
+      document.getElementById('q').value = text;
+      document.getElementById('sortBy').value = mode;
+      apply();
+      return boxesInView();
+    }, [text, mode]);
+    assert.ok(shown.length >= 3 && shown.every(sameBox), `${text} ${mode}: ${JSON.stringify(shown)}`);
+  }
+  await context.close();
+});
+
 test('a pending description save never brings back a removed product or writes into a replaced list', async () => {
   const { context, page } = await env.open();
   await seedStorage(page, { products: SHOP });
