@@ -395,6 +395,15 @@ test('a long list holds textareas only near view: text far away, a textarea when
   assert.ok(await page.$$eval('#rows div.inline-desc', (boxes) => boxes.every((b) =>
     b.textContent === filtered.find((p) => JSON.stringify(p.id) === b.dataset.id).description)));
 
+  // A far box reached by the keyboard becomes a textarea with the focus.
+  assert.deepEqual(await page.evaluate(() => {
+    const box = [...document.querySelectorAll('#rows div.inline-desc')].pop();
+    const text = box.textContent;
+    box.focus();
+    const area = document.activeElement;
+    return [area.tagName, area.dataset.id === box.dataset.id, area.value === text, box.isConnected];
+  }), ['TEXTAREA', true, true, false]);
+
   // Far down: the box becomes a textarea, and an edit there is saved.
   await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
   const lastBox = page.locator('#rows tr.product-row').last().locator('.inline-desc');

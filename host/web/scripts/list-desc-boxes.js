@@ -19,7 +19,7 @@ export function descBoxMarkup(p, live) {
   const text = esc(p.description);
   return live
     ? `<textarea class="inline-desc" data-id="${id}" placeholder="${DESC_PLACEHOLDER}">${text}</textarea>`
-    : `<div class="inline-desc desc-text" data-id="${id}" data-placeholder="${DESC_PLACEHOLDER}">${text}</div>`;
+    : `<div class="inline-desc desc-text" tabindex="0" data-id="${id}" data-placeholder="${DESC_PLACEHOLDER}">${text}</div>`;
 }
 
 function descAsTextarea(box) {
@@ -30,6 +30,7 @@ function descAsTextarea(box) {
   area.textContent = box.textContent;
   if (box.style.height) area.style.height = box.style.height; // a box the user made taller stays so
   box.replaceWith(area);
+  return area;
 }
 
 function descAsText(area) {
@@ -37,6 +38,7 @@ function descAsText(area) {
   box.className = 'inline-desc desc-text';
   box.dataset.id = area.dataset.id;
   box.dataset.placeholder = DESC_PLACEHOLDER;
+  box.tabIndex = 0;
   box.textContent = area.value;
   if (area.style.height) box.style.height = area.style.height;
   area.replaceWith(box);
@@ -67,7 +69,15 @@ export function descBodyIsNear(body) {
   return descNearBodies.has(body);
 }
 
+// A box reached by the keyboard (Tab) before its chunk came near view
+// becomes a textarea at once, with the focus.
+function onBoxFocus(ev) {
+  const box = ev.target;
+  if (box instanceof HTMLElement && box.matches('div.inline-desc')) descAsTextarea(box).focus();
+}
+
 export function descWatchBody(body) {
+  body.addEventListener('focusin', onBoxFocus);
   if (!descObserver) {
     descObserver = new IntersectionObserver((entries) => {
       for (const entry of entries) {
