@@ -13,35 +13,30 @@ import { esc } from './format.js';
 const DESC_PLACEHOLDER = 'توضیحات کالا را وارد کنید...';
 const DESC_NEAR_MARGIN = '600px 0px'; // as the thumbnails: ready before they show
 
+// The box's markup: a textarea when `live`, else the text in a box of the
+// same size that the keyboard can still reach. `idJson` is the product id
+// as JSON, as the rows carry it.
+function boxMarkup(idJson, text, live) {
+  const id = esc(idJson);
+  return live
+    ? `<textarea class="inline-desc" data-id="${id}" placeholder="${DESC_PLACEHOLDER}">${esc(text)}</textarea>`
+    : `<div class="inline-desc desc-text" tabindex="0" data-id="${id}" data-placeholder="${DESC_PLACEHOLDER}">${esc(text)}</div>`;
+}
+
 // The description's box in a row's markup: the textarea when `live`.
 export function descBoxMarkup(p, live) {
-  const id = esc(JSON.stringify(p.id));
-  const text = esc(p.description);
-  return live
-    ? `<textarea class="inline-desc" data-id="${id}" placeholder="${DESC_PLACEHOLDER}">${text}</textarea>`
-    : `<div class="inline-desc desc-text" tabindex="0" data-id="${id}" data-placeholder="${DESC_PLACEHOLDER}">${text}</div>`;
+  return boxMarkup(JSON.stringify(p.id), p.description, live);
 }
 
-function descAsTextarea(box) {
-  const area = document.createElement('textarea');
-  area.className = 'inline-desc';
-  area.dataset.id = box.dataset.id;
-  area.placeholder = DESC_PLACEHOLDER;
-  area.textContent = box.textContent;
-  if (box.style.height) area.style.height = box.style.height; // a box the user made taller stays so
-  box.replaceWith(area);
-  return area;
-}
-
-function descAsText(area) {
-  const box = document.createElement('div');
-  box.className = 'inline-desc desc-text';
-  box.dataset.id = area.dataset.id;
-  box.dataset.placeholder = DESC_PLACEHOLDER;
-  box.tabIndex = 0;
-  box.textContent = area.value;
-  if (area.style.height) box.style.height = area.style.height;
-  area.replaceWith(box);
+// Puts the other kind of box in place of `from`, with its text and the
+// height the user may have given it; returns the new box.
+function swapBox(from, live) {
+  const holder = document.createElement('template');
+  holder.innerHTML = boxMarkup(from.dataset.id, live ? from.textContent : from.value, live);
+  const to = holder.content.firstChild;
+  if (from.style.height) to.style.height = from.style.height;
+  from.replaceWith(to);
+  return to;
 }
 
 // Chunk bodies near the visible part, as the observer last reported or the
@@ -52,10 +47,10 @@ let descObserver = null;
 // Gives the rows of `body` the boxes its nearness asks for.
 export function descBoxesFollow(body) {
   if (descNearBodies.has(body)) {
-    for (const box of body.querySelectorAll('div.inline-desc')) descAsTextarea(box);
+    for (const box of body.querySelectorAll('div.inline-desc')) swapBox(box, true);
   } else {
     for (const area of body.querySelectorAll('textarea.inline-desc')) {
-      if (area !== document.activeElement) descAsText(area);
+      if (area !== document.activeElement) swapBox(area, false);
     }
   }
 }
@@ -73,7 +68,7 @@ export function descBodyIsNear(body) {
 // becomes a textarea at once, with the focus.
 function onBoxFocus(ev) {
   const box = ev.target;
-  if (box instanceof HTMLElement && box.matches('div.inline-desc')) descAsTextarea(box).focus();
+  if (box instanceof HTMLElement && box.matches('div.inline-desc')) swapBox(box, true).focus();
 }
 
 export function descWatchBody(body) {

@@ -13,6 +13,10 @@ function indented(value, depth) {
 // or backslash), long enough to be worth a piece of its own.
 const PLAIN_PICTURE = /^[\x20\x21\x23-\x5b\x5d-\x7e]{1024,}$/;
 const PICTURE_STANDS_IN = '\u0001picture\u0001';
+const STAND_IN_JSON = JSON.stringify(PICTURE_STANDS_IN);
+// The field at the record's own depth: inside a JSON string a quote is
+// always escaped, so this text is found nowhere else.
+const PICTURE_FIELD = `\n      "imageData": ${STAND_IN_JSON}`;
 
 // One product's text, two levels down, then `tail`. A long picture comes as
 // a piece of its own: the very text read from the store, never copied into
@@ -24,14 +28,10 @@ function* productPieces(p, tail) {
     return;
   }
   const text = `    ${indented({ ...p, imageData: PICTURE_STANDS_IN }, 2)}${tail}`;
-  // Unique: inside a JSON string a quote is always escaped, and the field
-  // sits at the record's own depth.
-  const mark = `\n      "imageData": ${JSON.stringify(PICTURE_STANDS_IN)}`;
-  const at = text.indexOf(mark);
-  const cut = at + mark.length - JSON.stringify(PICTURE_STANDS_IN).length + 1;
-  yield text.slice(0, cut);
+  const quote = text.indexOf(PICTURE_FIELD) + PICTURE_FIELD.length - STAND_IN_JSON.length; // the opening quote
+  yield text.slice(0, quote + 1);
   yield picture;
-  yield text.slice(cut + JSON.stringify(PICTURE_STANDS_IN).length - 2);
+  yield text.slice(quote + STAND_IN_JSON.length - 1);
 }
 
 // Yields texts whose concatenation equals packageBackupText of the same record.
