@@ -185,6 +185,7 @@ export function wireList({ edit, remove }) {
     if (button.dataset.action === 'edit') edit(id);
     else if (button.dataset.action === 'remove') remove(id);
   });
+  document.getElementById('listTools').addEventListener('submit', (ev) => ev.preventDefault()); // Enter in the search box
   document.getElementById('q').addEventListener('input', apply);
   for (const id of ['cat', 'st', 'sortBy']) document.getElementById(id).addEventListener('change', apply);
 }
