@@ -14,6 +14,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
+const { descriptionArea } = require('./list-helpers');
 const { seed, watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
 const { storedState, shownState, waitUntil, SETTINGS_KEY, AD_TEXT_KEY } = require('./safety-helpers');
 
@@ -135,7 +136,7 @@ test('a chosen folder gets a complete backup at once, then after changes at most
 
   // A change within ten minutes of that write waits for them.
   await page.locator('#autoBackupModal #closeAutoBackup').click();
-  await page.locator('#rows textarea[data-id="2"]').fill('تغییر اول');
+  await (await descriptionArea(page, 2)).fill('تغییر اول');
   await page.clock.runFor(6000);
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(JSON.parse((await folderContent(page))[today]).products[1].description, undefined, 'not rewritten yet');
@@ -227,7 +228,7 @@ test('when the browser asks for the folder permission again, one button grants i
   const bar = page.locator('#folderPermissionBar');
   await bar.waitFor({ state: 'visible' });
   assert.match(await bar.textContent(), new RegExp(`«${FOLDER}»`));
-  await page.locator('#rows textarea[data-id="1"]').fill('پس از اجازه');
+  await (await descriptionArea(page, 1)).fill('پس از اجازه');
   await page.clock.runFor(20 * 60 * 1000);
   const daily = dailyOf(await folderContent(page))[0];
   assert.equal(JSON.parse((await folderContent(page))[daily]).products[0].description, undefined, 'nothing written without permission');
@@ -283,7 +284,7 @@ test('without folder access: the window says so, and a reminder comes once the d
   await page.reload();
   await page.waitForFunction(() => window.__tovrelinReady === true);
   assert.ok(!(await reminder.isVisible()), 'old, but nothing changed since');
-  await page.locator('#rows textarea[data-id="1"]').fill('تغییر');
+  await (await descriptionArea(page, 1)).fill('تغییر');
   await reminder.waitFor({ state: 'visible' });
   const [download] = await Promise.all([page.waitForEvent('download'), reminder.getByRole('button', { name: 'دریافت پشتیبان اکنون' }).click()]);
   assert.match(download.suggestedFilename(), /^Tovrelin-Backup-\d{4}-\d\d-\d\d\.json$/);

@@ -12,7 +12,7 @@ const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
 const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { rawDatabase } = require('./list-helpers');
+const { rawDatabase, descriptionArea } = require('./list-helpers');
 
 const env = usePage();
 
@@ -230,9 +230,10 @@ test('a failed restore write leaves list, categories and database as before', as
   const file = JSON.stringify({ categories: ['C'], products: [{ id: 2, name: 'P', category: 'C' }] });
   await page.evaluate((text) => {
     IDBObjectStore.prototype.clear = function () { throw new DOMException('disk full', 'QuotaExceededError'); };
-    const box = document.querySelector('textarea.inline-desc');
-    box.value = 'تازه';
-    box.dispatchEvent(new Event('input', { bubbles: true }));
+    const box = document.querySelector('.inline-desc');
+    box.focus(); // a textarea once it has the focus
+    document.activeElement.value = 'تازه';
+    document.activeElement.dispatchEvent(new Event('input', { bubbles: true }));
     const input = document.getElementById('backupInput');
     const files = new DataTransfer();
     files.items.add(new File([text], 'backup.json', { type: 'application/json' }));
@@ -303,7 +304,7 @@ test('restore and clearing drop pending description saves of the replaced list',
   for (const action of ['restore', 'clear']) {
     const opened = await openWith([{ id: 1, name: 'Old' }]);
     const { page } = opened;
-    await page.fill('textarea.inline-desc', 'late');
+    await (await descriptionArea(page.locator('#rows'))).fill('late');
     if (action === 'restore') await restoreFile(opened, [{ id: 2, name: 'New' }]);
     else await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
     await opened.dialogs.until(action === 'restore' ? new RegExp(RESTORED) : new RegExp(CLEARED));

@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { seedStorage } = require('./list-helpers');
+const { seedStorage, descriptionArea, shownDescription } = require('./list-helpers');
 const { handMadeXlsx } = require('./sheets-helpers');
 const { storedState, CATEGORY_KEY } = require('./safety-helpers');
 
@@ -30,13 +30,13 @@ test('a description typed and the page closed at once is kept', async () => {
     await seedStorage(page, { products: [{ id: 1, name: 'پیچ', category: 'ابزار', status: AV, description: 'قدیمی' }] });
     await page.reload();
     await page.waitForFunction(() => window.__tovrelinReady === true);
-    await page.locator('#rows textarea[data-id="1"]').fill('نوشته و بسته');
+    await (await descriptionArea(page, 1)).fill('نوشته و بسته');
     await page.close();
     const again = await reopen(context);
     const [p] = (await storedState(again)).products;
     assert.equal(p.description, 'نوشته و بسته', `round ${round}`);
     assert.match(p.updatedAt, /^\d{4}-\d\d-\d\dT/);
-    assert.equal(await again.inputValue('#rows textarea[data-id="1"]'), 'نوشته و بسته');
+    assert.equal(await shownDescription(again, 1), 'نوشته و بسته');
     assert.equal(await again.evaluate(() => localStorage.getItem('tovrelin_unsaved_descriptions_v1')), null);
     await context.close();
   }

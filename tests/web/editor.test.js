@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+const { openSeeded, reloadReady, storedProducts, descriptionArea } = require('./list-helpers');
 const {
   CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, memoryProducts, productModal,
   saveAndClose, pressSave, productRow, addCategoryThroughManager, pictureFile, describePicture,
@@ -396,7 +396,7 @@ test('removal asks first, keeps the category, drops a pending description save a
   assert.equal(await page.locator('#cat option[value="رنگ"]').count(), 1);
 
   // Typing in a description and removing the product before it is saved.
-  await productRow(page, 'کالا 2').locator('textarea.inline-desc').fill('یادداشت');
+  await (await descriptionArea(productRow(page, 'کالا 2'))).fill('یادداشت');
   await productRow(page, 'کالا 2').getByRole('button', { name: 'حذف' }).click();
   await productRow(page, 'کالا 2').waitFor({ state: 'detached' });
   await page.waitForTimeout(700);

@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
+const { openSeeded, reloadReady, storedProducts, descriptionArea } = require('./list-helpers');
 const { CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, productRow, productModal, saveAndClose } = require('./editor-helpers');
 const { chooseFile, excelJsXlsx } = require('./sheets-helpers');
 
@@ -195,7 +195,7 @@ test('group price change in toman: preview, one write of exactly the previewed p
   assert.equal(await page.textContent('#rows tr.product-row:has-text("دریل") .price'), '۱۳۷٬۵۰۰');
 
   // An unrelated edit made since: a new description for the drill.
-  await productRow(page, 'دریل').locator('textarea').fill('با کیف');
+  await (await descriptionArea(productRow(page, 'دریل'))).fill('با کیف');
   await waitForStored(page, (list) => list.find((p) => p.id === 1).description === 'با کیف');
   const describedAt = (await storedProducts(page)).find((p) => p.id === 1).updatedAt;
   await countWrites(page);
@@ -271,8 +271,14 @@ test('a long preview draws the rows in view; scrolling brings any row, with its 
   assert.deepEqual((await previewRows(page)).at(-1), [name(500), 500000, 500500, '']);
   await page.locator('#bulkPreviewBox').evaluate((box) => { box.scrollTop = box.scrollHeight / 2; });
   await page.waitForFunction(() => document.querySelector('#bulkRows tr:first-child td').textContent !== '۱');
-  const rows = await previewRows(page);
-  const number = shownNumber(await page.textContent('#bulkRows tr:first-child td'));
+  // Read while the drawing holds still: a scroll may still be drawing rows.
+  let rows;
+  let shown;
+  do {
+    shown = await page.textContent('#bulkRows tr:first-child td');
+    rows = await previewRows(page);
+  } while (shown !== await page.textContent('#bulkRows tr:first-child td'));
+  const number = shownNumber(shown);
   assert.deepEqual(rows[0], [name(number), number * 1000, number * 1000 + 500, ''], 'each drawn row is its own product');
   await context.close();
 });

@@ -12,6 +12,7 @@ const ExcelJS = require('exceljs');
 const { usePage, newTestContext } = require('./harness');
 const { seed, stored, watchDialogs, downloadFrom, excelJsXlsx } = require('./sheets-helpers');
 const { sheetPackage, zipBomb } = require('./hostile-files');
+const { descriptionArea } = require('./list-helpers');
 const {
   FAILED, summary, report, AV, UN, product, choose, confirmImport, importFile, previewShown, setColumn,
 } = require('./import-helpers');
@@ -280,7 +281,7 @@ test('every other write under a full quota says so in Persian', async () => {
   await page.click('#eCancel');
   assert.deepEqual(await opened.dialogs.until(/^تغییرات ذخیره‌نشده/), ['تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟']);
   // A description typed in the list.
-  await page.locator('#rows textarea[data-id="2"]').fill('کوتاه');
+  await (await descriptionArea(page, 2)).fill('کوتاه');
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);
   // A backup restored.
   await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([product(9, { name: 'x' })])) });

@@ -138,4 +138,21 @@ function rawDatabase(page) {
   }));
 }
 
-module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, SPELLING_PAIRS, spellingProducts };
+// A row's description box as a user reaches it: a click makes the text a
+// textarea, which the returned locator finds. `scope` is the page (with the
+// product's id) or a row's locator.
+async function descriptionArea(scope, id) {
+  const within = id === undefined ? scope : scope.locator('#rows');
+  const which = id === undefined ? '' : `[data-id="${id}"]`;
+  await within.locator(`.inline-desc${which}`).click();
+  return within.locator(`textarea.inline-desc${which}`);
+}
+
+// The description a row's box shows, as text or in its textarea.
+function shownDescription(page, id) {
+  return page.locator(`#rows .inline-desc[data-id="${id}"]`)
+    .evaluate((box) => (box instanceof HTMLTextAreaElement ? box.value : box.textContent));
+}
+
+module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, SPELLING_PAIRS, spellingProducts,
+  descriptionArea, shownDescription };

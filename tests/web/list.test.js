@@ -5,7 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, seedStorage, storedProducts, SPELLING_PAIRS, spellingProducts } = require('./list-helpers');
+const { openSeeded, reloadReady, seedStorage, storedProducts, SPELLING_PAIRS, spellingProducts, descriptionArea,
+  shownDescription } = require('./list-helpers');
 
 const env = usePage();
 
@@ -312,7 +313,7 @@ test('a refresh shows changes made in memory, also to rows drawn before', async 
     const tr = [...document.querySelectorAll('#rows tr.product-row')].find((r) => r.textContent.includes('N14'));
     return { name: tr.querySelector('.name').textContent, href: tr.querySelector('.name a').href,
       price: tr.querySelector('.price').textContent, badge: tr.querySelector('.badge').className,
-      desc: tr.querySelector('textarea').value };
+      desc: tr.querySelector('.inline-desc').textContent };
   }, UNAVAILABLE);
   assert.deepEqual(rows, { name: 'Note 14', href: 'https://n.example/', price: '۱٬۲۳۴', badge: 'badge no', desc: 'new' });
   await context.close();
@@ -335,12 +336,12 @@ test('description edits save 450 ms after the last key, per product, and survive
   await reloadReady(page);
   await page.clock.pauseAt(Date.now() + 60000); // from here on, time moves only by runFor
   await page.evaluate(() => { document.getElementById('updated').textContent = 'before'; });
-  const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const box = (id) => page.locator(`#rows .inline-desc[data-id="${id}"]`);
   const described = (stored, id) => stored.find((p) => p.id === id).description;
 
-  await box(1).fill('  first line\nsecond  ');
+  await (await descriptionArea(page, 1)).fill('  first line\nsecond  ');
   await page.clock.runFor(300);
-  await box(2).fill('other box');
+  await (await descriptionArea(page, 2)).fill('other box');
   await page.selectOption('#cat', 'موبایل'); // a refresh while both saves are pending
   await page.clock.runFor(149);
   assert.equal(await page.evaluate(() => products.find((p) => p.id === 1).description), '  first line\nsecond  ',
@@ -357,7 +358,7 @@ test('description edits save 450 ms after the last key, per product, and survive
 
   // the saved mark shows for 900 ms on the box that was typed in
   const marked = () => box(3).evaluate((el) => el.classList.contains('saved'));
-  await box(3).fill('x');
+  await (await descriptionArea(page, 3)).fill('x');
   await page.clock.runFor(451);
   await waitForStored(page, (s) => described(s, 3) === 'x');
   assert.equal(await marked(), true);
@@ -365,72 +366,57 @@ test('description edits save 450 ms after the last key, per product, and survive
   assert.equal(await marked(), false);
 
   await reloadReady(page);
-  assert.equal(await box(1).inputValue(), '  first line\nsecond  ');
-  assert.equal(await box(2).inputValue(), 'other box');
+  assert.equal(await shownDescription(page, 1), '  first line\nsecond  ');
+  assert.equal(await shownDescription(page, 2), 'other box');
   await context.close();
 });
 
-// Rows far from view show their description as text in the same box; the
-// rows near view hold the textareas.
-const boxesInView = () => {
-  const view = document.querySelector('.table-box').getBoundingClientRect();
-  return [...document.querySelectorAll('#rows .inline-desc')].filter((box) => {
-    const r = box.getBoundingClientRect();
-    return r.height > 0 && r.bottom > view.top && r.top < view.bottom;
-  }).map((box) => [box.tagName, box.textContent, products.find((p) => JSON.stringify(p.id) === box.dataset.id).description]);
-};
-
-test('a long list holds textareas only near view: text far away, a textarea when scrolled to, kept while focused', async () => {
+// The rows show their descriptions as text in the look of a textarea; a box
+// becomes a textarea while it has the focus.
+test('description boxes are text until focused: a click or Tab makes a textarea, leaving makes text again', async () => {
   const products = LONG_LIST.map((p) => ({ ...p, description: 'd' + p.id }));
   const { context, page } = await openSeeded(env, { products });
-  await page.addScriptTag({ content: `window.boxesInView = ${boxesInView};` });
   await waitUntilDrawn(page);
   const kinds = () => page.$$eval('#rows .inline-desc', (boxes) => boxes.map((b) => b.tagName));
-  const sameBox = ([tag, text, description]) => tag === 'TEXTAREA' && text === description;
-  let all = await kinds();
-  assert.equal(all.length, 600);
-  assert.ok(all.filter((t) => t === 'TEXTAREA').length < 150, 'far rows hold text');
-  let shown = await page.evaluate(() => boxesInView());
-  assert.ok(shown.length >= 3 && shown.every(sameBox), JSON.stringify(shown));
+  assert.deepEqual(new Set(await kinds()), new Set(['DIV']));
+  assert.equal((await kinds()).length, 600);
   assert.ok(await page.$$eval('#rows div.inline-desc', (boxes) => boxes.every((b) =>
     b.textContent === filtered.find((p) => JSON.stringify(p.id) === b.dataset.id).description)));
 
-  // A far box reached by the keyboard becomes a textarea with the focus.
+  // Far down: a click makes the box a textarea with the focus, and an edit
+  // there is saved.
+  await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
+  const lastBox = page.locator('#rows tr.product-row').last().locator('.inline-desc');
+  const lastId = JSON.parse(await lastBox.getAttribute('data-id'));
+  await lastBox.click();
+  assert.equal(await lastBox.evaluate((b) => [b.tagName, b === document.activeElement, b.value].join()),
+    `TEXTAREA,true,d${lastId}`);
+  await lastBox.fill('edited far down');
+  await lastBox.evaluate((b) => { b.style.height = '120px'; }); // as the user drags its corner
+  await waitForStored(page, (s) => s.find((p) => p.id === lastId).description === 'edited far down');
+
+  // Shift+Tab leaves the box and Tab comes back to it: a textarea again.
+  // Tab on to the row's buttons leaves text again, with its new text and
+  // its height.
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.tagName), 'TEXTAREA');
+  await page.keyboard.press('Tab');
+  assert.equal(await lastBox.evaluate((b) => [b.tagName, b.textContent, b.style.height].join()),
+    'DIV,edited far down,120px');
+  assert.equal((await kinds()).filter((k) => k === 'TEXTAREA').length, 0);
+
+  // A box reached by the keyboard anywhere becomes a textarea with the focus;
+  // a refresh that leaves its row as it was keeps it.
   assert.deepEqual(await page.evaluate(() => {
-    const box = [...document.querySelectorAll('#rows div.inline-desc')].pop();
+    const box = document.querySelector('#rows div.inline-desc');
     const text = box.textContent;
     box.focus();
     const area = document.activeElement;
-    return [area.tagName, area.dataset.id === box.dataset.id, area.value === text, box.isConnected];
-  }), ['TEXTAREA', true, true, false]);
-
-  // Far down: the box becomes a textarea, and an edit there is saved.
-  await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
-  const lastBox = page.locator('#rows tr.product-row').last().locator('.inline-desc');
-  await page.waitForFunction(() => [...document.querySelectorAll('#rows .inline-desc')].pop().tagName === 'TEXTAREA');
-  const lastId = JSON.parse(await lastBox.getAttribute('data-id'));
-  await lastBox.fill('edited far down');
-  await waitForStored(page, (s) => s.find((p) => p.id === lastId).description === 'edited far down');
-
-  // Back to the top with that box focused: it stays a textarea with its text.
-  await page.$eval('.table-box', (box) => { box.scrollTop = 0; });
-  await page.waitForFunction(() => boxesInView().every(([tag]) => tag === 'TEXTAREA'));
-  await page.waitForTimeout(300);
-  assert.equal(await lastBox.evaluate((b) => [b.tagName, b === document.activeElement, b.value].join()),
-    'TEXTAREA,true,edited far down');
-  assert.ok((await kinds()).filter((t) => t === 'TEXTAREA').length < 150, 'boxes left far away went back to text');
-
-  // Rows brought into view from far away (a wider search, another order)
-  // hold textareas at once.
-  for (const [text, mode] of [['S59', 'category'], ['', 'category'], ['', 'priceDesc']]) {
-    shown = await page.evaluate(([text, mode]) => {
-      document.getElementById('q').value = text;
-      document.getElementById('sortBy').value = mode;
-      apply();
-      return boxesInView();
-    }, [text, mode]);
-    assert.ok(shown.length >= 3 && shown.every(sameBox), `${text} ${mode}: ${JSON.stringify(shown)}`);
-  }
+    apply();
+    return [area.tagName, area.dataset.id === box.dataset.id, area.value === text, box.isConnected,
+      area.isConnected && area === document.activeElement];
+  }), ['TEXTAREA', true, true, false, true]);
   await context.close();
 });
 
@@ -440,7 +426,7 @@ test('a pending description save never brings back a removed product or writes i
   await page.clock.install();
   await reloadReady(page);
   await page.clock.pauseAt(Date.now() + 60000); // saves stay pending until runFor
-  const box = (id) => page.locator(`#rows textarea[data-id="${id}"]`);
+  const box = (id) => ({ fill: async (text) => (await descriptionArea(page, id)).fill(text) });
   const letTimersFire = async () => {
     await page.clock.runFor(1000);
     await new Promise((resolve) => setTimeout(resolve, 300)); // room for a wrongful write to land
@@ -481,7 +467,7 @@ test('a failed description save alerts with the message and keeps the text', asy
     IDBObjectStore.prototype.put = function () { throw new DOMException('disk full', 'QuotaExceededError'); };
   });
   const dialog = page.waitForEvent('dialog');
-  await page.locator('#rows textarea[data-id="4"]').fill('kept');
+  await (await descriptionArea(page, 4)).fill('kept');
   const d = await dialog;
   assert.equal(d.message(), 'خطا در ذخیره توضیحات: disk full');
   await d.accept();

@@ -224,7 +224,7 @@ test('hostile text in every stored field and the settings shows as typed and run
       sku: row.querySelector('.sku').textContent,
       name: row.querySelector('.name').textContent,
       alt: row.querySelector('img.thumb').alt,
-      description: row.querySelector('textarea').value,
+      description: row.querySelector('.inline-desc').textContent,
       badge: row.querySelector('.badge').textContent,
       header: document.querySelector('#rows tr.category-row').firstChild.firstChild.textContent,
       filter: [...document.querySelectorAll('#cat option')].map((o) => o.value),

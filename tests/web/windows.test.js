@@ -11,6 +11,7 @@ const { usePage } = require('./harness');
 const { seed, watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
 const { productModal, saveAndClose, productRow } = require('./editor-helpers');
 const { openAnotherWindow, storedState, shownState, waitUntil, noticeShown, SETTINGS_KEY } = require('./safety-helpers');
+const { descriptionArea, shownDescription } = require('./list-helpers');
 
 const env = usePage();
 
@@ -106,10 +107,10 @@ test('a description waiting for its delayed save is written before another windo
     const later = window.setTimeout;
     window.setTimeout = (run, delay, ...rest) => later(run, delay === 450 ? 600000 : delay, ...rest);
   });
-  await a.locator('#rows textarea[data-id="1"]').fill('نوشته پیش از واگذاری');
+  await (await descriptionArea(a, 1)).fill('نوشته پیش از واگذاری');
   const b = await openAnotherWindow(env, context);
   assert.equal((await storedState(b)).products.find((p) => p.id === 1).description, 'نوشته پیش از واگذاری');
-  assert.equal(await b.inputValue('#rows textarea[data-id="1"]'), 'نوشته پیش از واگذاری');
+  assert.equal(await shownDescription(b, 1), 'نوشته پیش از واگذاری');
   assert.deepEqual(dialogs.seen, []);
   await context.close();
 });
@@ -125,7 +126,7 @@ test('add and type in one window, then delete and import, restore or clear in th
     const { context, page: a } = await openShop();
     await addProduct(a, 'تازه');
     // Typed, and not yet saved when the other window opens.
-    await a.locator('#rows textarea[data-id="1"]').fill('نوشته در پنجره اول');
+    await (await descriptionArea(a, 1)).fill('نوشته در پنجره اول');
     const b = await openAnotherWindow(env, context);
     await removeProduct(b, 'مهره');
     await operate(b);

@@ -19,7 +19,7 @@ import { updateCurrencyUI } from './chrome.js';
 import { listWatchThumb } from './list-pictures.js';
 import { selecting, isSelected } from './selection.js';
 import { pictureVersion } from './pictures.js';
-import { descBoxMarkup, descBoxesFollow, descBodyNear, descBodyIsNear, descWatchBody } from './list-desc-boxes.js';
+import { descBoxMarkup, wireDescBoxes } from './list-desc-boxes.js';
 
 const LIST_CHUNK_ROWS = 25;
 const LIST_NEAR_VIEW = 400;           // px above and below the visible part drawn at once
@@ -52,7 +52,7 @@ function listTick(ticked) {
   return `<input type="checkbox" class="row-tick" aria-label="انتخاب"${ticked ? ' checked' : ''}>`;
 }
 
-function listProductRow(p, number, live) {
+function listProductRow(p, number) {
   const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
   const ticked = selecting && isSelected(p);
   return `<tr class="product-row${ticked ? ' selected' : ''}">` +
@@ -60,7 +60,7 @@ function listProductRow(p, number, live) {
     `<td class="pic">${listPictureCell(p)}</td>` +
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
-    `<td class="desc">${descBoxMarkup(p, live)}</td>` +
+    `<td class="desc">${descBoxMarkup(p)}</td>` +
     `<td class="price">${displayMoney(p.price)}</td>` +
     `<td><span class="badge ${statusClass}">${esc(p.status)}</span></td>` +
     '<td class="actions"><button type="button" class="btn small" data-action="edit">ویرایش</button>' +
@@ -155,7 +155,6 @@ function listAssignChunks(table, rows) {
       const body = document.createElement('tbody');
       body.className = 'chunk';
       table.appendChild(body);
-      descWatchBody(body);
       chunk = listChunks[k] = { body, want, shown: null, stale: true };
       listChunkOfBody.set(body, chunk);
     }
@@ -202,8 +201,8 @@ function listKeptRow(d) {
   return kept.tr;
 }
 
-function listRowMarkup(d, live) {
-  if (d.p) return listProductRow(d.p, d.number, live);
+function listRowMarkup(d) {
+  if (d.p) return listProductRow(d.p, d.number);
   return d.empty ? LIST_EMPTY_ROW : listCategoryRow(d.label, d.count);
 }
 
@@ -214,7 +213,7 @@ function listDrawChunks(chunks) {
   const plans = chunks.map((chunk) => chunk.want.map((d) => {
     const tr = listKeptRow(d);
     if (!tr) {
-      pieces.push(listRowMarkup(d, descBodyIsNear(chunk.body)));
+      pieces.push(listRowMarkup(d));
       fresh.push(d);
     } else if (tr.parentNode && tr.parentNode !== chunk.body) {
       // Taken from a chunk still waiting for its own drawing, which no
@@ -244,7 +243,6 @@ function listDrawChunks(chunks) {
   chunks.forEach((chunk, k) => {
     const trs = plans[k].map((tr) => tr || newRows[next++]);
     listPlaceRows(chunk.body, trs);
-    descBoxesFollow(chunk.body); // kept rows may come from a body nearer or farther
     chunk.shown = chunk.want;
     chunk.stale = false;
     chunk.body.style.height = '';
@@ -316,9 +314,6 @@ function listChunksNearView() {
 function listDrawNearView() {
   for (let pass = 0; pass < 2; pass++) {
     const near = listChunksNearView();
-    for (const chunk of near) descBodyNear(chunk.body);
-    // Drawing gives a chunk's rows their boxes; those drawn before get them here.
-    for (const chunk of near) if (!chunk.stale) descBoxesFollow(chunk.body);
     listDrawStale(near);
   }
 }
@@ -415,6 +410,7 @@ function listDrawOnScroll() {
 export function wireListRows() {
   document.getElementById('rows').replaceChildren();
   document.getElementById('rows').removeAttribute('aria-busy');
+  wireDescBoxes(document.getElementById('rows'));
   document.querySelector('.table-box').addEventListener('scroll', listDrawOnScroll, { passive: true });
   window.addEventListener('resize', listDrawOnScroll);
 }

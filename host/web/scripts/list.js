@@ -8,6 +8,7 @@ import { AVAILABLE } from './product.js';
 import { categories, saveOne } from './storage.js';
 import { showLastChange } from './chrome.js';
 import { render } from './list-rows.js';
+import { descCurrentBox } from './list-desc-boxes.js';
 import { foldForSearch, foldQuery, foldedIncludes } from './text-fold.js';
 import { errorText } from './error-text.js';
 import { showOutputScope } from './output-scope.js';
@@ -124,8 +125,14 @@ export function queueDescriptionSave(id, el) {
     if (!products.includes(product)) return Promise.resolve(false);
     product.updatedAt = nowIso();
     return saveOne(product).then(() => {
-      el.classList.add('saved');
-      setTimeout(() => el.classList.remove('saved'), LIST_SAVED_MARK_TIME);
+      const shown = descCurrentBox(el);
+      if (shown) {
+        shown.classList.add('saved');
+        setTimeout(() => {
+          const still = descCurrentBox(shown);
+          if (still) still.classList.remove('saved');
+        }, LIST_SAVED_MARK_TIME);
+      }
       showLastChange();
       return true;
     }, (e) => {
