@@ -114,10 +114,13 @@ test('the CRC by table equals the CRC bit by bit on random data of many lengths'
     x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
     return x & 0xFF;
   });
-  for (const n of [1, 2, 3, 7, 255, 256, 257, 4096, 100003]) {
+  for (const n of [1, 2, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 4096, 100003]) {
     const bytes = random(n);
     assert.equal(crc32(bytes), crc32BitByBit(bytes), `${n} bytes`);
   }
+  // As the writer passes it: a view starting at an odd place of a larger buffer.
+  const inside = random(1031).subarray(3, 1028);
+  assert.equal(crc32(inside), crc32BitByBit(inside), 'a view at an odd offset');
   const all = Uint8Array.from({ length: 256 * 4 }, (_, i) => i & 0xFF);
   assert.equal(crc32(all), crc32BitByBit(all), 'every byte value');
   const ones = new Uint8Array(1000).fill(0xFF);

@@ -27,21 +27,37 @@ export function concat(arrays) {
   return out;
 }
 
-// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), a byte at a time from
-// the table of the 256 one-byte remainders.
-const CRC_TABLE = (() => {
-  const table = new Int32Array(256);
+// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), eight bytes a step
+// (slicing-by-8): table k holds the remainder of a byte followed by k zero
+// bytes, so the eight lookups of a step are independent. A workbook's
+// megabytes made the byte-at-a-time loop a large part of an export.
+const CRC_TABLES = (() => {
+  const table = new Int32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1));
     table[n] = c;
   }
+  for (let k = 1; k < 8; k++) {
+    for (let n = 0; n < 256; n++) {
+      const previous = table[(k - 1) * 256 + n];
+      table[k * 256 + n] = (previous >>> 8) ^ table[previous & 0xFF];
+    }
+  }
   return table;
 })();
 
 export function crc32(bytes) {
+  const t = CRC_TABLES;
+  const n = bytes.length;
   let crc = -1;
-  for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ CRC_TABLE[(crc ^ bytes[i]) & 0xFF];
+  let i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    crc = t[1792 + (low & 0xFF)] ^ t[1536 + ((low >>> 8) & 0xFF)] ^ t[1280 + ((low >>> 16) & 0xFF)] ^ t[1024 + (low >>> 24)]
+      ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < n; i++) crc = (crc >>> 8) ^ t[(crc ^ bytes[i]) & 0xFF];
   return (crc ^ -1) >>> 0;
 }
 
