@@ -127,6 +127,17 @@ test('the CRC by table equals the CRC bit by bit on random data of many lengths'
   assert.equal(crc32(ones), crc32BitByBit(ones), 'all bits set');
 });
 
+test('an entry given in pieces is the archive of the pieces joined', async () => {
+  // Pieces of every width of UTF-8, an empty one among them, and a text before
+  // and after the pieced entry, so each offset and the CRC across pieces count.
+  const pieces = ['<row>', 'سلام ', '', '😀𝄞 &amp;', 'x'.repeat(70000), 'آخر'];
+  const joined = await zipInPage([['a', 'before'], ['sheet.xml', pieces.join('')], ['b', 'پس']]);
+  const pieced = await zipInPage([['a', 'before'], ['sheet.xml', pieces], ['b', 'پس']]);
+  assert.equal(pieced.buf.toString('hex'), joined.buf.toString('hex'));
+  const single = await zipInPage([['one', ['only']]]);
+  assert.equal(single.buf.toString('hex'), (await zipInPage([['one', 'only']])).buf.toString('hex'));
+});
+
 test('independent readers accept the archive; two archives of the same entries are equal', async () => {
   const entries = [
     ['index.html', '<!doctype html>\n<p>سلام</p>'],

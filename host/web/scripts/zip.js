@@ -64,7 +64,10 @@ export function crc32(bytes) {
 // UTF-8 needs at most three bytes per UTF-16 unit (four per surrogate pair).
 const UTF8_MOST_PER_UNIT = 3;
 
-// files: a Map or a plain object of entry name -> text, in archive order.
+// files: a Map or a plain object of entry name -> content, in archive order.
+// A content is a text, or an array of texts written one after another (so a
+// long part need not be joined into one string first; a surrogate pair must
+// not be split between two of them).
 // Returns the archive as a Blob; refuses what the record fields cannot hold.
 // Every name and text is encoded once, straight into its place in one buffer
 // sized for the most UTF-8 could need: the entries, then the central
@@ -72,25 +75,30 @@ const UTF8_MOST_PER_UNIT = 3;
 export function makeZip(files) {
   // As TextEncoder takes them: nothing for an absent text.
   const entries = (files instanceof Map ? [...files] : Object.entries(files))
-    .map(([name, text]) => [String(name), text === undefined ? '' : String(text)]);
+    .map(([name, content]) => [String(name),
+      (Array.isArray(content) ? content : [content]).map((text) => (text === undefined ? '' : String(text)))]);
   if (entries.length > ZIP_MAX_ENTRIES) {
     throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
   }
   let room = 22;
-  for (const [name, text] of entries) room += 30 + 46 + UTF8_MOST_PER_UNIT * (2 * name.length + text.length);
+  for (const [name, texts] of entries) {
+    room += 30 + 46 + UTF8_MOST_PER_UNIT * 2 * name.length;
+    for (const text of texts) room += UTF8_MOST_PER_UNIT * text.length;
+  }
   const buf = new Uint8Array(room);
   const view = new DataView(buf.buffer);
   const encoder = new TextEncoder();
   const placed = [];
   let at = 0;
-  for (const [name, text] of entries) {
+  for (const [name, texts] of entries) {
     const offset = at;
     const nameBytes = encoder.encodeInto(name, buf.subarray(offset + 30)).written;
     if (nameBytes > ZIP_MAX_NAME_BYTES) {
       throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
     }
     const dataAt = offset + 30 + nameBytes;
-    const size = encoder.encodeInto(text, buf.subarray(dataAt)).written;
+    let size = 0;
+    for (const text of texts) size += encoder.encodeInto(text, buf.subarray(dataAt + size)).written;
     if (size > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
     const flag = /[^\x00-\x7F]/.test(name) ? 0x0800 : 0;
     const crc = crc32(buf.subarray(dataAt, dataAt + size));
