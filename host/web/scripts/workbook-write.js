@@ -88,9 +88,14 @@ const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'
 // description say, would make the whole workbook unreadable, so they go.
 const XLSX_NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
+// Most texts have nothing to drop or escape; they pass as they are.
+const XLSX_NEEDS_ESC = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
 export function xmlEsc(value) {
   if (value == null) return '';
-  return String(value).replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
+  const text = String(value);
+  if (!XLSX_NEEDS_ESC.test(text)) return text;
+  return text.replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
 }
 
 // A text cell's value within Excel's limit, counted in stats.cut when cut
