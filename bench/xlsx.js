@@ -3,7 +3,7 @@
 // (with SheetJS writing the same rows in the same page for comparison), the
 // Excel import of an N-row workbook into a list of N products through its
 // preview, and how soon hostile files are refused. Prints medians; never
-// fails on time.
+// fails on time. ONLY=export runs the export figures alone.
 'use strict';
 
 const path = require('node:path');
@@ -13,6 +13,7 @@ const { sheetPackage, zipBomb } = require('../tests/web/hostile-files');
 
 const N = Number(process.env.N || 10000);
 const RUNS = Number(process.env.RUNS || 7);
+const EXPORT_ONLY = process.env.ONLY === 'export';
 const SHEETJS = path.join(__dirname, '..', 'node_modules', 'xlsx', 'dist', 'xlsx.full.min.js');
 
 const median = (xs) => {
@@ -116,6 +117,11 @@ async function templateWorkbook(n) {
     console.log(`export of ${N} products: median ${ms(ours)} over ${RUNS} runs (${exportTimes.sizes.ours} bytes)`);
     console.log(`SheetJS writing the same rows: median ${ms(theirs)} (${exportTimes.sizes.sheetjs} bytes); `
       + `SheetJS / ours = ${(theirs / ours).toFixed(2)}`);
+
+    if (EXPORT_ONLY) {
+      await context.close();
+      return;
+    }
 
     // Import, as a person runs it: the file chosen, the preview shown, one
     // column re-mapped (and taken back), "ورود کالاها" pressed at once, up

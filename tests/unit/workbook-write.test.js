@@ -45,3 +45,24 @@ test('a cell longer than Excel\'s 32,767 characters is cut there and counted; on
   assert.equal(xlsxParts([{ id: 3, name: 'c', description: 'پ'.repeat(40000) }]).get('xl/worksheets/sheet1.xml'),
     xlsxParts([{ id: 3, name: 'c', description: 'پ'.repeat(40000) }], { cut: 0 }).get('xl/worksheets/sheet1.xml'));
 });
+
+test('a list long enough to be written in many pieces gives every part whole and every row once, in order', async () => {
+  const list = Array.from({ length: 3000 }, (_, i) => ({
+    id: i + 1, sku: 'S' + i, name: 'کالا ' + i + (i % 97 ? '' : ' 😀 & <x>'), description: 'توضیح '.repeat(i % 5),
+    category: 'دسته ' + (i % 40), price: i * 1000, status: 'موجود', url: i % 3 ? 'https://e.example/' + i + '?a&b' : '',
+  }));
+  const parts = xlsxParts(list);
+  const zip = await JSZip.loadAsync(await makeWorkbook(list).arrayBuffer());
+  assert.deepEqual(Object.keys(zip.files), [...parts.keys()]);
+  for (const [name, text] of parts) assert.equal(await zip.file(name).async('string'), text, name);
+
+  const sheet = parts.get('xl/worksheets/sheet1.xml');
+  const rows = [...sheet.matchAll(/<row r="(\d+)"/g)].map((m) => Number(m[1]));
+  assert.deepEqual(rows, Array.from({ length: 1 + 40 + 3000 }, (_, i) => i + 1));
+  assert.equal(sheet.match(/<c r="D\d+" s="0" t="inlineStr"><is><t>کالا 0 😀 &amp; &lt;x&gt;<\/t>/g).length, 1);
+  const links = [...sheet.matchAll(/<hyperlink ref="B(\d+)" r:id="rId(\d+)"\/>/g)];
+  const targets = [...parts.get('xl/worksheets/_rels/sheet1.xml.rels').matchAll(/Id="rId(\d+)"[^>]*Target="([^"]*)"/g)];
+  assert.equal(links.length, 2000);
+  assert.deepEqual(targets.map((m) => Number(m[1])), links.map((_, i) => i + 1), 'one relationship per link, numbered in order');
+  assert.ok(targets.every((m) => /^https:\/\/e\.example\/\d+\?a&amp;b$/.test(m[2])));
+});

@@ -114,14 +114,28 @@ test('the CRC by table equals the CRC bit by bit on random data of many lengths'
     x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
     return x & 0xFF;
   });
-  for (const n of [1, 2, 3, 7, 255, 256, 257, 4096, 100003]) {
+  for (const n of [1, 2, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 4096, 100003]) {
     const bytes = random(n);
     assert.equal(crc32(bytes), crc32BitByBit(bytes), `${n} bytes`);
   }
+  // As the writer passes it: a view starting at an odd place of a larger buffer.
+  const inside = random(1031).subarray(3, 1028);
+  assert.equal(crc32(inside), crc32BitByBit(inside), 'a view at an odd offset');
   const all = Uint8Array.from({ length: 256 * 4 }, (_, i) => i & 0xFF);
   assert.equal(crc32(all), crc32BitByBit(all), 'every byte value');
   const ones = new Uint8Array(1000).fill(0xFF);
   assert.equal(crc32(ones), crc32BitByBit(ones), 'all bits set');
+});
+
+test('an entry given in pieces is the archive of the pieces joined', async () => {
+  // Pieces of every width of UTF-8, an empty one among them, and a text before
+  // and after the pieced entry, so each offset and the CRC across pieces count.
+  const pieces = ['<row>', 'سلام ', '', '😀𝄞 &amp;', 'x'.repeat(70000), 'آخر'];
+  const joined = await zipInPage([['a', 'before'], ['sheet.xml', pieces.join('')], ['b', 'پس']]);
+  const pieced = await zipInPage([['a', 'before'], ['sheet.xml', pieces], ['b', 'پس']]);
+  assert.equal(pieced.buf.toString('hex'), joined.buf.toString('hex'));
+  const single = await zipInPage([['one', ['only']]]);
+  assert.equal(single.buf.toString('hex'), (await zipInPage([['one', 'only']])).buf.toString('hex'));
 });
 
 test('independent readers accept the archive; two archives of the same entries are equal', async () => {

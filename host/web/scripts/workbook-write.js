@@ -88,9 +88,14 @@ const XLSX_ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'
 // description say, would make the whole workbook unreadable, so they go.
 const XLSX_NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
+// Most texts have nothing to drop or escape; they pass as they are.
+const XLSX_NEEDS_ESC = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
 export function xmlEsc(value) {
   if (value == null) return '';
-  return String(value).replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
+  const text = String(value);
+  if (!XLSX_NEEDS_ESC.test(text)) return text;
+  return text.replace(XLSX_NOT_XML, '').replace(/[&<>"']/g, (ch) => XLSX_ESC_MAP[ch]);
 }
 
 // A text cell's value within Excel's limit, counted in stats.cut when cut
@@ -126,14 +131,33 @@ export function xlsxOrder(list) {
   return sortByTexts(list, [(p) => p.category, (p) => p.name]);
 }
 
-// The package parts, in archive order, for the given products. stats, when
+// Long parts go to the zip writer as pieces of about this many UTF-16 units,
+// each a run of whole rows: a text of megabytes built only to be copied and
+// encoded once more cost an export more than the rows themselves.
+const XLSX_PIECE_LENGTH = 1 << 16;
+
+// The package parts, in archive order, for the given products: the sheet
+// and its link relations as arrays of pieces, the rest as texts. stats, when
 // given, counts in stats.cut the cells cut at Excel's limit.
-export function xlsxParts(list, stats) {
-  const rows = ['<row r="1" ht="28" customHeight="1">'
-    + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>'];
-  const merges = [];
+function xlsxPieces(list, stats) {
+  const sheet = [XLSX_XML_HEAD
+    + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
+    + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
+    + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
+    + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
+    + '</sheetView></sheetViews>'
+    + '<cols>' + XLSX_COLUMNS.map(([, width], i) =>
+      '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
+    + '<sheetData>'];
+  let rows = '<row r="1" ht="28" customHeight="1">'
+    + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>';
+  let merges = '';
+  let mergeCount = 0;
   const links = [];
+  let linkRun = '';
   const rels = [];
+  let relRun = '';
+  let linkCount = 0;
   let r = 1;
   let number = 0;
   let heading = null;
@@ -141,14 +165,15 @@ export function xlsxParts(list, stats) {
     const label = groupLabel(p);
     if (label !== heading) {
       r++;
-      rows.push('<row r="' + r + '" ht="24" customHeight="1">' + cell(fitCell(label, stats), 'A' + r, false, 2) + '</row>');
-      merges.push('<mergeCell ref="A' + r + ':H' + r + '"/>');
+      rows += '<row r="' + r + '" ht="24" customHeight="1">' + cell(fitCell(label, stats), 'A' + r, false, 2) + '</row>';
+      merges += '<mergeCell ref="A' + r + ':H' + r + '"/>';
+      mergeCount++;
       heading = label;
     }
     r++;
     number++;
     const url = xlsxText(p.url);
-    rows.push('<row r="' + r + '">'
+    rows += '<row r="' + r + '">'
       + cell(number, 'A' + r, true)
       + cell(url !== '' ? XLSX_VIEW_PRODUCT : '', 'B' + r)
       + cell(fitCell(p.sku, stats), 'C' + r)
@@ -157,28 +182,34 @@ export function xlsxParts(list, stats) {
       + cell(fitCell(label, stats), 'F' + r)
       + cell(p.price, 'G' + r, true, 3)
       + cell(fitCell(p.status, stats), 'H' + r)
-      + '</row>');
+      + '</row>';
+    if (rows.length >= XLSX_PIECE_LENGTH) {
+      sheet.push(rows);
+      rows = '';
+    }
     if (url !== '') {
-      const id = 'rId' + (links.length + 1);
-      links.push('<hyperlink ref="B' + r + '" r:id="' + id + '"/>');
-      rels.push('<Relationship Id="' + id + '" Type="' + XLSX_HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>');
+      const id = 'rId' + ++linkCount;
+      linkRun += '<hyperlink ref="B' + r + '" r:id="' + id + '"/>';
+      relRun += '<Relationship Id="' + id + '" Type="' + XLSX_HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>';
+      if (relRun.length >= XLSX_PIECE_LENGTH) {
+        links.push(linkRun);
+        rels.push(relRun);
+        linkRun = '';
+        relRun = '';
+      }
     }
   }
+  links.push(linkRun);
+  rels.push(relRun);
 
-  const sheet = XLSX_XML_HEAD
-    + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
-    + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
-    + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
-    + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
-    + '</sheetView></sheetViews>'
-    + '<cols>' + XLSX_COLUMNS.map(([, width], i) =>
-      '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
-    + '<sheetData>' + rows.join('') + '</sheetData>'
-    + (merges.length ? '<mergeCells count="' + merges.length + '">' + merges.join('') + '</mergeCells>' : '')
-    + (links.length ? '<hyperlinks>' + links.join('') + '</hyperlinks>' : '')
+  sheet.push(rows + '</sheetData>'
+    + (mergeCount ? '<mergeCells count="' + mergeCount + '">' + merges + '</mergeCells>' : '')
+    + (linkCount ? '<hyperlinks>' : ''));
+  if (linkCount) sheet.push(...links);
+  sheet.push((linkCount ? '</hyperlinks>' : '')
     + '<pageMargins left="0.2" right="0.2" top="0.35" bottom="0.35" header="0.1" footer="0.1"/>'
     + '<pageSetup paperSize="9" orientation="portrait" fitToWidth="1" fitToHeight="0" horizontalDpi="300" verticalDpi="300"/>'
-    + '</worksheet>';
+    + '</worksheet>');
 
   const parts = new Map([
     ['[Content_Types].xml', XLSX_STATIC_PARTS.contentTypes],
@@ -188,14 +219,22 @@ export function xlsxParts(list, stats) {
     ['xl/styles.xml', XLSX_STATIC_PARTS.styles],
     ['xl/worksheets/sheet1.xml', sheet],
   ]);
-  if (rels.length) {
+  if (linkCount) {
     parts.set('xl/worksheets/_rels/sheet1.xml.rels',
-      XLSX_XML_HEAD + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">' + rels.join('') + '</Relationships>');
+      [XLSX_XML_HEAD + '<Relationships xmlns="' + XLSX_NS_PKG_REL + '">', ...rels, '</Relationships>']);
   }
   return parts;
 }
 
-// The workbook of the given products, as a Blob; stats as for xlsxParts.
+// The package parts, in archive order, for the given products, each as one
+// text; stats as for xlsxPieces.
+export function xlsxParts(list, stats) {
+  const parts = new Map();
+  for (const [name, content] of xlsxPieces(list, stats)) parts.set(name, Array.isArray(content) ? content.join('') : content);
+  return parts;
+}
+
+// The workbook of the given products, as a Blob; stats as for xlsxPieces.
 export function makeWorkbook(list, stats) {
-  return makeZip(xlsxParts(list, stats));
+  return makeZip(xlsxPieces(list, stats));
 }

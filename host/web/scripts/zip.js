@@ -27,28 +27,47 @@ export function concat(arrays) {
   return out;
 }
 
-// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), a byte at a time from
-// the table of the 256 one-byte remainders.
-const CRC_TABLE = (() => {
-  const table = new Int32Array(256);
+// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), eight bytes a step
+// (slicing-by-8): table k holds the remainder of a byte followed by k zero
+// bytes, so the eight lookups of a step are independent. A workbook's
+// megabytes made the byte-at-a-time loop a large part of an export.
+const CRC_TABLES = (() => {
+  const table = new Int32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1));
     table[n] = c;
   }
+  for (let k = 1; k < 8; k++) {
+    for (let n = 0; n < 256; n++) {
+      const previous = table[(k - 1) * 256 + n];
+      table[k * 256 + n] = (previous >>> 8) ^ table[previous & 0xFF];
+    }
+  }
   return table;
 })();
 
 export function crc32(bytes) {
+  const t = CRC_TABLES;
+  const n = bytes.length;
   let crc = -1;
-  for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ CRC_TABLE[(crc ^ bytes[i]) & 0xFF];
+  let i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    crc = t[1792 + (low & 0xFF)] ^ t[1536 + ((low >>> 8) & 0xFF)] ^ t[1280 + ((low >>> 16) & 0xFF)] ^ t[1024 + (low >>> 24)]
+      ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < n; i++) crc = (crc >>> 8) ^ t[(crc ^ bytes[i]) & 0xFF];
   return (crc ^ -1) >>> 0;
 }
 
 // UTF-8 needs at most three bytes per UTF-16 unit (four per surrogate pair).
 const UTF8_MOST_PER_UNIT = 3;
 
-// files: a Map or a plain object of entry name -> text, in archive order.
+// files: a Map or a plain object of entry name -> content, in archive order.
+// A content is a text, or an array of texts written one after another (so a
+// long part need not be joined into one string first; a surrogate pair must
+// not be split between two of them).
 // Returns the archive as a Blob; refuses what the record fields cannot hold.
 // Every name and text is encoded once, straight into its place in one buffer
 // sized for the most UTF-8 could need: the entries, then the central
@@ -56,25 +75,30 @@ const UTF8_MOST_PER_UNIT = 3;
 export function makeZip(files) {
   // As TextEncoder takes them: nothing for an absent text.
   const entries = (files instanceof Map ? [...files] : Object.entries(files))
-    .map(([name, text]) => [String(name), text === undefined ? '' : String(text)]);
+    .map(([name, content]) => [String(name),
+      (Array.isArray(content) ? content : [content]).map((text) => (text === undefined ? '' : String(text)))]);
   if (entries.length > ZIP_MAX_ENTRIES) {
     throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
   }
   let room = 22;
-  for (const [name, text] of entries) room += 30 + 46 + UTF8_MOST_PER_UNIT * (2 * name.length + text.length);
+  for (const [name, texts] of entries) {
+    room += 30 + 46 + UTF8_MOST_PER_UNIT * 2 * name.length;
+    for (const text of texts) room += UTF8_MOST_PER_UNIT * text.length;
+  }
   const buf = new Uint8Array(room);
   const view = new DataView(buf.buffer);
   const encoder = new TextEncoder();
   const placed = [];
   let at = 0;
-  for (const [name, text] of entries) {
+  for (const [name, texts] of entries) {
     const offset = at;
     const nameBytes = encoder.encodeInto(name, buf.subarray(offset + 30)).written;
     if (nameBytes > ZIP_MAX_NAME_BYTES) {
       throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
     }
     const dataAt = offset + 30 + nameBytes;
-    const size = encoder.encodeInto(text, buf.subarray(dataAt)).written;
+    let size = 0;
+    for (const text of texts) size += encoder.encodeInto(text, buf.subarray(dataAt + size)).written;
     if (size > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
     const flag = /[^\x00-\x7F]/.test(name) ? 0x0800 : 0;
     const crc = crc32(buf.subarray(dataAt, dataAt + size));
