@@ -312,10 +312,7 @@ function listChunksNearView() {
 // Drawing a chunk changes the heights below it, so the second look catches
 // chunks that came into view through the first.
 function listDrawNearView() {
-  for (let pass = 0; pass < 2; pass++) {
-    const near = listChunksNearView();
-    listDrawStale(near);
-  }
+  for (let pass = 0; pass < 2; pass++) listDrawStale(listChunksNearView());
 }
 
 function listHasStale() {

@@ -5,17 +5,15 @@
 // decode a full picture. Decoding and scaling run in workers where the
 // browser can, so the page stays responsive meanwhile.
 
-const THUMB_SIZE = 96;            // px, the thumbnail's longer side
-// Outputs show a picture at most 72 px across; 240 px stays sharp on a
-// screen of three device pixels per px and on paper at 300 dpi.
-const OUTPUT_PICTURE_SIDE = 240;  // px, the longer side
 // A picture this short (data URL characters) goes out as it is: a scaled
 // copy would gain little or nothing.
 const OUTPUT_KEEP_BELOW = 12 * 1024;
 const SIZES = {
-  thumbSide: THUMB_SIZE,
+  thumbSide: 96, // px, the thumbnail's longer side
   thumbQuality: 0.8,
-  outputSide: OUTPUT_PICTURE_SIDE,
+  // Outputs show a picture at most 72 px across; 240 px (the longer side)
+  // stays sharp on a screen of three device pixels per px and on paper at 300 dpi.
+  outputSide: 240,
   outputQuality: 0.8,
   keepBelow: OUTPUT_KEEP_BELOW,
 };
