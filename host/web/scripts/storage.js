@@ -144,17 +144,12 @@ export function readOutputCopies(ids) {
   return readByIds(OUTPUTS, ids);
 }
 
-// The ids of stored pictures that have no output copy yet.
-export function picturesWithoutOutputCopy() {
-  let pictures;
-  let outputs;
-  return transaction([PICTURES, OUTPUTS], 'readonly', (tx) => {
-    pictures = tx.objectStore(PICTURES).getAllKeys();
-    outputs = tx.objectStore(OUTPUTS).getAllKeys();
-  }, () => {
-    const made = new Set(outputs.result);
-    return pictures.result.filter((id) => !made.has(id));
-  });
+// The ids that have an output copy, as a Set.
+export function outputCopyIds() {
+  let keys;
+  return transaction([OUTPUTS], 'readonly', (tx) => {
+    keys = tx.objectStore(OUTPUTS).getAllKeys();
+  }, () => new Set(keys.result));
 }
 
 // A picture's copies ({ thumb, output }) written beside it, or dropped

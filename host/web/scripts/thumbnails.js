@@ -6,7 +6,7 @@
 
 import { products } from './store.js';
 import { pictureStoredApart } from './picture-field.js';
-import { readPictures, saveCopies, picturesWithoutOutputCopy } from './storage.js';
+import { readPictures, saveCopies, outputCopyIds } from './storage.js';
 import { thumbOf, rememberThumb, pictureVersion } from './pictures.js';
 import { makePictureCopies } from './picture-copies.js';
 
@@ -147,23 +147,20 @@ function makeMissingThumbs() {
 let lookingForOutputCopies = 0;
 
 async function makeMissingOutputCopies() {
-  let ids = [];
+  let made = null;
   try {
     await whenIdle();
-    if (products.some(pictureStoredApart)) ids = await picturesWithoutOutputCopy();
+    // The list knows which products have a stored picture; the store, which
+    // of them have their copy.
+    if (products.some(pictureStoredApart)) made = await outputCopyIds();
   } catch (e) {
     return;
   } finally {
     lookingForOutputCopies--;
   }
-  const byId = new Map(products.map((p) => [p.id, p]));
-  const missing = [];
-  for (const id of ids) {
-    const p = byId.get(id);
-    if (!p || !pictureStoredApart(p) || thumbOf(id) === null) continue;
-    lackingOutputCopy.add(id);
-    missing.push(p);
-  }
+  if (!made) return;
+  const missing = products.filter((p) => pictureStoredApart(p) && !made.has(p.id) && thumbOf(p.id) !== null);
+  for (const p of missing) lackingOutputCopy.add(p.id);
   // Behind anything the list is waiting for.
   queue.unshift(...missing.reverse());
   await run();
