@@ -223,6 +223,14 @@ test('thumbnails far down a long list get their picture when scrolled into view'
   await page.waitForFunction(() => [...document.querySelectorAll('#rows img.thumb')].pop().getAttribute('src'));
   assert.match(await last.getAttribute('src'), /^blob:/);
   assert.equal(await last.evaluate((img) => img.decode().then(() => img.naturalWidth)), 1);
+  // A row never near view until a search brings it to the top of the table.
+  const middle = page.locator('#rows tr.product-row', { hasText: 'p1060' }).locator('img.thumb');
+  assert.equal(await middle.getAttribute('src'), null);
+  await page.$eval('.table-box', (box) => { box.scrollTop = 0; });
+  await page.fill('#q', 'p1060');
+  await page.waitForFunction(() => document.querySelectorAll('#rows tr.product-row').length === 1);
+  await page.waitForFunction(() => document.querySelector('#rows img.thumb').getAttribute('src'));
+  assert.match(await middle.getAttribute('src'), /^blob:/);
   await context.close();
 });
 

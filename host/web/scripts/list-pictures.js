@@ -91,8 +91,14 @@ export function prepareThumbUrls() {
 }
 
 // Thumbnails get their source when they come near the table's visible area.
+// The browser checks every observed element on every frame, so only the
+// pictures of chunks (table bodies) near view are watched: a body observer
+// starts and stops watching a chunk's pictures as it comes and goes.
+const LIST_THUMB_MARGIN = '600px 0px';
 const listThumbProducts = new WeakMap(); // img -> product
 let listThumbObserver = null;
+let listChunkObserver = null;
+const listNearChunks = new Set();
 
 function listStillShows(img, p) {
   return listThumbProducts.get(img) === p && pictureStoredApart(p);
@@ -121,18 +127,57 @@ async function listShowPicture(img, p) {
   if (data && listStillShows(img, p)) img.src = listDataUrl(p.id, data);
 }
 
-export function listWatchThumb(img, p) {
-  if (!listThumbObserver) {
-    listThumbObserver = new IntersectionObserver((entries) => {
-      for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        const img = entry.target;
-        listThumbObserver.unobserve(img);
-        const product = listThumbProducts.get(img);
-        if (product && product.imageData) listShowPicture(img, product);
+function listObservers() {
+  if (listThumbObserver) return;
+  const root = document.querySelector('.table-box');
+  listThumbObserver = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      const img = entry.target;
+      listThumbObserver.unobserve(img);
+      const product = listThumbProducts.get(img);
+      if (product && product.imageData) listShowPicture(img, product);
+    }
+  }, { root, rootMargin: LIST_THUMB_MARGIN });
+  listChunkObserver = new IntersectionObserver((entries) => {
+    for (const { target: body, isIntersecting } of entries) {
+      if (isIntersecting) {
+        listNearChunks.add(body);
+        listWatchPicturesIn(body);
+      } else {
+        listNearChunks.delete(body);
+        for (const img of body.querySelectorAll('img.thumb:not([src])')) listThumbObserver.unobserve(img);
       }
-    }, { root: document.querySelector('.table-box'), rootMargin: '600px 0px' });
+    }
+  }, { root, rootMargin: LIST_THUMB_MARGIN });
+}
+
+// Watches the pictures of a chunk near view that have no source yet.
+function listWatchPicturesIn(body) {
+  for (const img of body.querySelectorAll('img.thumb:not([src])')) {
+    if (listThumbProducts.has(img)) listThumbObserver.observe(img);
   }
+}
+
+// A new chunk of the list's table.
+export function listWatchChunk(body) {
+  listObservers();
+  listChunkObserver.observe(body);
+}
+
+// A chunk taken out of the document.
+export function listUnwatchChunk(body) {
+  if (!listChunkObserver) return;
+  listChunkObserver.unobserve(body);
+  listNearChunks.delete(body);
+}
+
+// Rows were placed in a chunk: its new pictures are watched at once when
+// the chunk is already near view (the body observer reports only changes).
+export function listChunkDrawn(body) {
+  if (listNearChunks.has(body)) listWatchPicturesIn(body);
+}
+
+export function listWatchThumb(img, p) {
   listThumbProducts.set(img, p);
-  listThumbObserver.observe(img);
 }

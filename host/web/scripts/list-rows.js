@@ -16,7 +16,7 @@ import { esc, fmt } from './format.js';
 import { AVAILABLE, groupLabel, linkWrap } from './product.js';
 import { appSettings, displayMoney } from './settings.js';
 import { updateCurrencyUI } from './chrome.js';
-import { listWatchThumb } from './list-pictures.js';
+import { listWatchThumb, listWatchChunk, listUnwatchChunk, listChunkDrawn } from './list-pictures.js';
 import { selecting, isSelected } from './selection.js';
 import { pictureVersion } from './pictures.js';
 import { descBoxMarkup, wireDescBoxes } from './list-desc-boxes.js';
@@ -155,6 +155,7 @@ function listAssignChunks(table, rows) {
       const body = document.createElement('tbody');
       body.className = 'chunk';
       table.appendChild(body);
+      listWatchChunk(body);
       chunk = listChunks[k] = { body, want, shown: null, stale: true };
       listChunkOfBody.set(body, chunk);
     }
@@ -243,6 +244,7 @@ function listDrawChunks(chunks) {
   chunks.forEach((chunk, k) => {
     const trs = plans[k].map((tr) => tr || newRows[next++]);
     listPlaceRows(chunk.body, trs);
+    listChunkDrawn(chunk.body);
     chunk.shown = chunk.want;
     chunk.stale = false;
     chunk.body.style.height = '';
@@ -330,7 +332,11 @@ function listIdleDraw(deadline) {
   // Leaving bodies go once every chunk is drawn: until then their rows may
   // still be wanted elsewhere.
   if (!listHasStale()) {
-    while (listLeavingBodies.length && performance.now() < end) listLeavingBodies.pop().remove();
+    while (listLeavingBodies.length && performance.now() < end) {
+      const body = listLeavingBodies.pop();
+      body.remove();
+      listUnwatchChunk(body);
+    }
   }
   listQueueIdleDrawing();
 }
