@@ -157,11 +157,17 @@ export function wireAutoBackup() {
   onWritten(noteChange);
 }
 
+// The kept folder's handle, read now (null without one): start-up starts
+// this read beside the data's, so that the two waits overlap.
+export function readKeptFolder() {
+  return status.supported ? keptBackupFolder() : Promise.resolve(null);
+}
+
 // Looks up the kept folder and its permission (at start-up, and whenever
 // this window takes the data over: another window may have chosen one).
-export async function lookUpBackupFolder() {
+export async function lookUpBackupFolder(kept = readKeptFolder()) {
   if (!status.supported) return;
-  status.folder = await keptBackupFolder();
+  status.folder = await kept;
   status.permission = status.folder ? await folderPermission(status.folder) : 'none';
   lastWriteAt = Number(localStorage.getItem(LAST_WRITE_KEY)) || 0;
   changed();

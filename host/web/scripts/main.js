@@ -39,7 +39,7 @@ import { loadData } from './data-load.js';
 import { asTidying } from './write-guard.js';
 import { wireUndoNotice } from './undo-notice.js';
 import { wireCopiesWindow } from './safety-copies-window.js';
-import { wireAutoBackup, lookUpBackupFolder } from './auto-backup.js';
+import { wireAutoBackup, lookUpBackupFolder, readKeptFolder } from './auto-backup.js';
 import { wireAutoBackupWindow, showBackupReminder } from './auto-backup-window.js';
 import { wireEmptyStoreNotice, showEmptyStoreNoticeIfEmpty } from './empty-store-notice.js';
 import * as safetyCopies from './safety-copies.js';
@@ -59,8 +59,9 @@ let started = false;
 async function activated() {
   hideWindowNotice();
   try {
+    const keptFolder = readKeptFolder();
     await asTidying(() => loadData({ writes: true }));
-    await lookUpBackupFolder();
+    await lookUpBackupFolder(keptFolder);
     if (!started) showEmptyStoreNoticeIfEmpty();
     showBackupReminder();
   } catch (e) {
