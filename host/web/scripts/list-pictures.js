@@ -96,6 +96,7 @@ export function prepareThumbUrls() {
 // starts and stops watching a chunk's pictures as it comes and goes.
 const LIST_THUMB_MARGIN = '600px 0px';
 const listThumbProducts = new WeakMap(); // img -> product
+const listThumbsAsked = new WeakSet();   // images whose picture is on its way
 let listThumbObserver = null;
 let listChunkObserver = null;
 const listNearChunks = new Set();
@@ -135,6 +136,7 @@ function listObservers() {
       if (!entry.isIntersecting) continue;
       const img = entry.target;
       listThumbObserver.unobserve(img);
+      listThumbsAsked.add(img);
       const product = listThumbProducts.get(img);
       if (product && product.imageData) listShowPicture(img, product);
     }
@@ -152,10 +154,11 @@ function listObservers() {
   }, { root, rootMargin: LIST_THUMB_MARGIN });
 }
 
-// Watches the pictures of a chunk near view that have no source yet.
+// Watches the pictures of a chunk near view not asked for yet (a chunk drawn
+// again may hold pictures still on their way).
 function listWatchPicturesIn(body) {
   for (const img of body.querySelectorAll('img.thumb:not([src])')) {
-    if (listThumbProducts.has(img)) listThumbObserver.observe(img);
+    if (listThumbProducts.has(img) && !listThumbsAsked.has(img)) listThumbObserver.observe(img);
   }
 }
 
