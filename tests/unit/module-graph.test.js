@@ -18,7 +18,7 @@ const LOGIC = new Set([
   'import-plan.js', 'template-workbook.js', 'error-text.js',
   'bulk-price.js', 'price-history.js', 'group-change.js', 'import-changes.js',
   'output-scope-text.js', 'price-mode-text.js', 'file-size-text.js', 'package-compression.js', 'package-backup-pieces.js',
-  'picture-field.js', 'text-order.js',
+  'picture-field.js', 'text-order.js', 'record-blocks.js',
   'restore-check.js', 'text-hash.js', 'safety-reasons.js', 'auto-backup-plan.js', 'home-address.js',
 ]);
 // State and storage: below the logic, above nothing but each other.

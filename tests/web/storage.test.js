@@ -49,7 +49,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
       req.result.close();
     };
   }));
-  assert.deepEqual(db, { version: 3, stores: ['outputs', 'pictures', 'products', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.deepEqual(db, { version: 4, stores: ['outputs', 'pictures', 'products', 'record-blocks', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
   assert.equal(await page.evaluate(() => window.persistCalls), 1);
   assert.deepEqual(dialogs, []);
   await context.close();
@@ -280,7 +280,7 @@ test('the upgrade from version 1 keeps every record, field order and picture; a 
   const MARK = 'picture-store';
 
   const raw = await rawDatabase(page);
-  assert.equal(raw.version, 3);
+  assert.equal(raw.version, 4);
   assert.equal(JSON.stringify(raw.stores.products.map(([, p]) => p)),
     JSON.stringify(byId.map((p) => (p.imageData ? { ...p, imageData: MARK } : p))), 'records in their field order, pictures marked');
   assert.deepEqual(raw.stores.pictures, byId.filter((p) => p.imageData).map((p) => [p.id, p.imageData]));
@@ -330,8 +330,8 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
   assert.ok(thumbs.every(([, t]) => t.size > 100 && t.size < 8000), JSON.stringify(thumbs));
 
   await reloadReady(page);
-  // The shop's records and thumbnails, and the backup folder's kept handle: no picture.
-  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['folder', 'products', 'thumbs']);
+  // The shop's records (and their blocks) and thumbnails, and the backup folder's kept handle: no picture.
+  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['folder', 'products', 'record-blocks', 'thumbs']);
   const shown = async () => page.evaluate(async () => {
     const rows = [...document.querySelectorAll('#rows tr.product-row')];
     await new Promise((r) => setTimeout(r, 300));
@@ -352,5 +352,70 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
   await page.locator('#rows tr.product-row', { hasText: 'بازیابی' }).getByRole('button', { name: 'ویرایش' }).click();
   await page.locator('#productModal').waitFor({ state: 'visible' });
   assert.equal(await page.getAttribute('#ePreview', 'src'), records[2].imageData);
+  await context.close();
+});
+
+test('start-up reads the records through their blocks, which follow every kind of write', async () => {
+  const context = await newTestContext(env.browser);
+  // How many records each start-up reads from the records themselves rather than from a block.
+  await context.addInitScript(() => {
+    window.readThemselves = 0;
+    const getAll = IDBObjectStore.prototype.getAll;
+    IDBObjectStore.prototype.getAll = function (...args) {
+      const req = getAll.apply(this, args);
+      if (this.name === 'products' && !window.__tovrelinReady) {
+        req.addEventListener('success', () => { window.readThemselves += req.result.length; });
+      }
+      return req;
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(env.appUrl);
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  const product = (id, name = 'کالا ' + id) => ({ id, name, sku: 'S' + id, category: 'ابزار', price: id, status: AVAILABLE });
+  const ids = [...Array.from({ length: 600 }, (_, i) => i + 1), 1000];
+  await seedStorage(page, { products: ids.map((id) => product(id)) });
+
+  const byId = (list) => [...list].sort((a, b) => a.id - b.id).map((p) => JSON.stringify(p));
+  const blockKeys = async () => ((await rawDatabase(page)).stores['record-blocks'] || []).map(([k]) => k);
+  // Once the blocks are made again, they hold exactly the stored records.
+  const blocksMade = async (label) => {
+    await page.waitForFunction(() => new Promise((resolve) => {
+      const req = indexedDB.open('tovrelin_v150');
+      req.onsuccess = () => {
+        const tx = req.result.transaction(['products', 'record-blocks']);
+        const records = tx.objectStore('products').getAll();
+        const blocks = tx.objectStore('record-blocks').getAll();
+        tx.oncomplete = () => { req.result.close(); resolve(JSON.stringify(blocks.result.flat()) === JSON.stringify(records.result)); };
+      };
+    }), null, { timeout: 20000 }).catch(() => assert.fail(label + ': the blocks were not made again'));
+  };
+  // A start-up shows exactly the stored records, at once after the write and
+  // again once the blocks are made; then none is read but through its block.
+  const check = async (label, expectedBlocks) => {
+    await reloadReady(page);
+    assert.deepEqual(byId(await page.evaluate(() => products)), byId(await storedProducts(page)), label);
+    await blocksMade(label);
+    assert.deepEqual(await blockKeys(), expectedBlocks, label);
+    await reloadReady(page);
+    assert.deepEqual(byId(await page.evaluate(() => products)), byId(await storedProducts(page)), label);
+    assert.equal(await page.evaluate(() => window.readThemselves), 0, label);
+  };
+
+  await reloadReady(page);
+  assert.equal(await page.evaluate(() => window.readThemselves), 601, 'a database without blocks: every record read itself');
+  await check('blocks made after the first start-up', [0, 1, 2, 3]);
+  const write = (step, arg) => page.evaluate(([step, arg]) => window.__tovrelin.storage[step](arg), [step, arg]);
+  await write('saveOne', product(5, 'نام تازه'));
+  await check('one product saved', [0, 1, 2, 3]);
+  await write('deleteOne', 300);
+  await check('one product removed', [0, 1, 2, 3]);
+  await write('saveChanges', [product(2000), product(7, 'دیگر')]);
+  await check('products changed and added', [0, 1, 2, 3, 7]);
+  await write('saveRemovals', [1000, 2000]);
+  await check('the only products of their blocks removed', [0, 1, 2]);
+  await write('saveAll', ids.slice(100, 200).map((id) => product(id, 'همه ' + id)));
+  await check('the whole list replaced', [0]);
+  assert.equal(await page.evaluate(() => products.length), 100);
   await context.close();
 });

@@ -7,22 +7,27 @@
 // ("thumbs", { type, bytes }) and the copy the catalogue and the print
 // document carry ("outputs", a data URL, or '' where the picture itself
 // goes out). Every write of products is one transaction over all four, so
-// records, pictures and their copies never part.
+// records, pictures and their copies never part. A fifth store keeps the
+// records again in blocks for a fast start-up (see record-blocks.js).
 
 import { products } from './store.js';
 import { faCollator } from './format.js';
 import { productCategory } from './product.js';
 import { PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture } from './picture-field.js';
-import { guardWrite, guardWriteNow } from './write-guard.js';
+import { guardWrite, guardWriteNow, writesAreAllowed } from './write-guard.js';
 import { openDatabase, inTransaction } from './idb.js';
+import { blockBounds, blocksOf, readPlan } from './record-blocks.js';
 
 const DB_NAME = 'tovrelin_v150';
-const DB_VERSION = 3;
+const DB_VERSION = 4;
 const STORE = 'products';
 const PICTURES = 'pictures';
 const THUMBS = 'thumbs';
 const OUTPUTS = 'outputs';
+const BLOCKS = 'record-blocks';
 const ALL_STORES = [STORE, PICTURES, THUMBS, OUTPUTS];
+// What a write of products covers: the records' blocks go with them.
+const WRITE_STORES = [...ALL_STORES, BLOCKS];
 // The stores that hold a picture or a copy of it.
 const PICTURE_STORES = [PICTURES, THUMBS, OUTPUTS];
 export const CATEGORY_KEY = 'tovrelin_categories_v151';
@@ -52,6 +57,9 @@ function openDB() {
     if (!db.objectStoreNames.contains(THUMBS)) db.createObjectStore(THUMBS);
     // Version 2 had no output copies: they are made in idle time.
     if (!db.objectStoreNames.contains(OUTPUTS)) db.createObjectStore(OUTPUTS);
+    // Version 3 had no blocks: start-up reads the records themselves until
+    // their blocks are made.
+    if (!db.objectStoreNames.contains(BLOCKS)) db.createObjectStore(BLOCKS);
     if (ev.oldVersion === 1) movePicturesApart(req.transaction);
   });
 }
@@ -92,15 +100,86 @@ function readKeyed(store) {
   };
 }
 
+function keyRange({ lower, upper }) {
+  if (lower === null) return upper === null ? null : IDBKeyRange.upperBound(upper, true);
+  return upper === null ? IDBKeyRange.lowerBound(lower) : IDBKeyRange.bound(lower, upper, false, true);
+}
+
+// Every record in key order: the stored blocks, and the records without
+// one read themselves (their blocks are then made in idle time).
+function readRecords(tx) {
+  const blocks = tx.objectStore(BLOCKS);
+  const keys = blocks.getAllKeys();
+  const values = blocks.getAll();
+  let parts = [];
+  values.onsuccess = () => {
+    const stored = values.result;
+    const records = tx.objectStore(STORE);
+    parts = readPlan(keys.result, (i) => Array.isArray(stored[i])).map((step) => (step.block === undefined
+      ? { request: records.getAll(keyRange(step.range)) } : { block: stored[step.block] }));
+  };
+  return () => {
+    const readThemselves = parts.flatMap((part) => (part.request ? part.request.result : []));
+    wantBlocks(blocksOf(readThemselves.map((p) => p.id)));
+    return parts.flatMap((part) => part.block || part.request.result);
+  };
+}
+
+// Blocks to make, one per idle moment, by the window that holds the data.
+const wantedBlocks = new Set();
+let makingBlocks = false;
+
+function whenIdle(run) {
+  if (window.requestIdleCallback) requestIdleCallback(run, { timeout: 5000 });
+  else setTimeout(run, 50);
+}
+
+function wantBlocks(ks) {
+  for (const k of ks) wantedBlocks.add(k);
+  if (!wantedBlocks.size || makingBlocks) return;
+  makingBlocks = true;
+  whenIdle(makeWantedBlock);
+}
+
+// A block is made in one transaction with the read of its records, so that
+// no write can come between. It is only a copy: a failure leaves its records
+// to be read themselves.
+async function makeWantedBlock() {
+  const [k] = wantedBlocks;
+  wantedBlocks.delete(k);
+  if (!writesAreAllowed()) wantedBlocks.clear();
+  else {
+    try {
+      await runTransaction([STORE, BLOCKS], 'readwrite', (tx) => {
+        const { lower, upper } = blockBounds(k);
+        tx.objectStore(STORE).getAll(IDBKeyRange.bound(lower, upper, false, true)).onsuccess = (ev) => {
+          if (ev.target.result.length) tx.objectStore(BLOCKS).put(ev.target.result, k);
+          else tx.objectStore(BLOCKS).delete(k);
+        };
+      });
+    } catch (e) { /* made again after a later read or write */ }
+  }
+  if (wantedBlocks.size) whenIdle(makeWantedBlock);
+  else makingBlocks = false;
+}
+
+// In a write of records: the blocks of these ids go, to be made again from
+// what the write leaves.
+function dropBlocks(tx, ids) {
+  const ks = blocksOf(ids);
+  for (const k of ks) tx.objectStore(BLOCKS).delete(k);
+  wantBlocks(ks);
+}
+
 // What start-up reads: every record (their pictures stay in their store)
 // and the list's thumbnails by product id.
 export function readStart() {
   let records;
   let thumbs;
-  return transaction([STORE, THUMBS], 'readonly', (tx) => {
-    records = tx.objectStore(STORE).getAll();
+  return transaction([STORE, THUMBS, BLOCKS], 'readonly', (tx) => {
+    records = readRecords(tx);
     thumbs = readKeyed(tx.objectStore(THUMBS));
-  }, () => ({ records: records.result || [], thumbs: thumbs() }));
+  }, () => ({ records: records(), thumbs: thumbs() }));
 }
 
 // Every record whole, its picture back in its place: the products as a
@@ -108,12 +187,12 @@ export function readStart() {
 export function readAll() {
   let records;
   let pictures;
-  return transaction([STORE, PICTURES], 'readonly', (tx) => {
-    records = tx.objectStore(STORE).getAll();
+  return transaction([STORE, PICTURES, BLOCKS], 'readonly', (tx) => {
+    records = readRecords(tx);
     pictures = readKeyed(tx.objectStore(PICTURES));
   }, () => {
     const byId = pictures();
-    return (records.result || []).map((p) => {
+    return records().map((p) => {
       if (!pictureStoredApart(p)) return p;
       p.imageData = byId.has(p.id) ? byId.get(p.id) : '';
       return p;
@@ -204,8 +283,10 @@ function dropPicturesExcept(tx, keep) {
 export async function saveAll(arr) {
   const failuresBefore = failedWrites;
   const moved = [];
-  await transaction(ALL_STORES, 'readwrite', (tx) => {
+  await transaction(WRITE_STORES, 'readwrite', (tx) => {
     tx.objectStore(STORE).clear();
+    tx.objectStore(BLOCKS).clear();
+    wantBlocks(blocksOf(arr.map((p) => p.id)));
     const keep = new Set();
     for (const p of arr) {
       const picture = putProduct(tx, p, null);
@@ -220,7 +301,8 @@ export async function saveAll(arr) {
 
 function saveProducts(records, copies) {
   const moved = [];
-  return transaction(ALL_STORES, 'readwrite', (tx) => {
+  return transaction(WRITE_STORES, 'readwrite', (tx) => {
+    dropBlocks(tx, records.map((p) => p.id));
     for (const p of records) {
       const picture = putProduct(tx, p, copies);
       if (picture !== null) moved.push([p, picture]);
@@ -243,7 +325,8 @@ export function saveChanges(records) {
 export function saveRemovals(ids) {
   if (failedWrites !== failuresMadeGood) return saveAll(products);
   if (!ids.length) return Promise.resolve();
-  return transaction(ALL_STORES, 'readwrite', (tx) => {
+  return transaction(WRITE_STORES, 'readwrite', (tx) => {
+    dropBlocks(tx, ids);
     for (const name of ALL_STORES) for (const id of ids) tx.objectStore(name).delete(id);
   });
 }
@@ -254,14 +337,16 @@ export function saveOne(p, copies = null) {
   if (p.imageData) return saveProducts([p], copies);
   // A product without a picture (one removed in the editor, say) keeps none
   // in the picture store either.
-  return transaction(ALL_STORES, 'readwrite', (tx) => {
+  return transaction(WRITE_STORES, 'readwrite', (tx) => {
+    dropBlocks(tx, [p.id]);
     tx.objectStore(STORE).put(p);
     for (const name of PICTURE_STORES) tx.objectStore(name).delete(p.id);
   });
 }
 
 export function deleteOne(id) {
-  return transaction(ALL_STORES, 'readwrite', (tx) => {
+  return transaction(WRITE_STORES, 'readwrite', (tx) => {
+    dropBlocks(tx, [id]);
     for (const name of ALL_STORES) tx.objectStore(name).delete(id);
   });
 }
