@@ -321,7 +321,8 @@ test('a save writes that product alone, its picture only when it changed, and re
   await context.close();
   const { context: c2, page: p2 } = await seeded(list);
   await p2.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
-  // Every write to the database, and the rows drawn before the save.
+  // Every write to the database (but to the blocks the records are copied
+  // into, which the storage tests follow), and the rows drawn before the save.
   const watch = () => p2.evaluate(() => {
     window.writes = window.writes || [];
     window.writes.length = 0;
@@ -330,7 +331,7 @@ test('a save writes that product alone, its picture only when it changed, and re
       for (const method of ['put', 'add', 'delete', 'clear']) {
         const original = IDBObjectStore.prototype[method];
         IDBObjectStore.prototype[method] = function (...args) {
-          window.writes.push(this.name + '.' + method + ' ' + (method === 'put' && this.keyPath ? args[0].id : args[1] ?? args[0]));
+          if (this.name !== 'record-blocks') window.writes.push(this.name + '.' + method + ' ' + (method === 'put' && this.keyPath ? args[0].id : args[1] ?? args[0]));
           return original.apply(this, args);
         };
       }

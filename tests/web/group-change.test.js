@@ -37,7 +37,8 @@ function seeded(products = SHOP, local = {}) {
 const byId = (list) => Object.fromEntries(list.map((p) => [p.id, p]));
 
 // Counts the page's read-write transactions of the shop's data from now on
-// (the safety copies have a database of their own).
+// (the safety copies have a database of their own; a block of records made
+// again in idle time only copies what is stored).
 function countWrites(page) {
   return page.evaluate(() => {
     window.__writes = 0;
@@ -45,7 +46,8 @@ function countWrites(page) {
     window.__countingWrites = true;
     const original = IDBDatabase.prototype.transaction;
     IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
-      if (mode === 'readwrite' && this.name === 'tovrelin_v150') window.__writes++;
+      const blockOnly = Array.isArray(stores) && stores.join() === 'products,record-blocks';
+      if (mode === 'readwrite' && this.name === 'tovrelin_v150' && !blockOnly) window.__writes++;
       return original.call(this, stores, mode, ...rest);
     };
   });

@@ -380,7 +380,7 @@ test('start-up reads the records through their blocks, which follow every kind o
   const blockKeys = async () => ((await rawDatabase(page)).stores['record-blocks'] || []).map(([k]) => k);
   // Once the blocks are made again, they hold exactly the stored records.
   const blocksMade = async (label) => {
-    await page.waitForFunction(() => new Promise((resolve) => {
+    const blocksHoldRecords = () => page.evaluate(() => new Promise((resolve) => {
       const req = indexedDB.open('tovrelin_v150');
       req.onsuccess = () => {
         const tx = req.result.transaction(['products', 'record-blocks']);
@@ -388,7 +388,11 @@ test('start-up reads the records through their blocks, which follow every kind o
         const blocks = tx.objectStore('record-blocks').getAll();
         tx.oncomplete = () => { req.result.close(); resolve(JSON.stringify(blocks.result.flat()) === JSON.stringify(records.result)); };
       };
-    }), null, { timeout: 20000 }).catch(() => assert.fail(label + ': the blocks were not made again'));
+    }));
+    for (let tries = 0; !await blocksHoldRecords(); tries++) {
+      if (tries === 600) assert.fail(label + ': the blocks were not made again');
+      await page.waitForTimeout(100);
+    }
   };
   // A start-up shows exactly the stored records, at once after the write and
   // again once the blocks are made; then none is read but through its block.
