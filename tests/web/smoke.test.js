@@ -10,6 +10,11 @@ const env = usePage();
 
 test('the host root redirects to the right-to-left Persian page', async () => {
   const { context, page } = await env.open();
+  // Everything the browser asks the host for, its own requests (the icon) too.
+  const asked = [];
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  cdp.on('Network.requestWillBeSent', (e) => asked.push(new URL(e.request.url).pathname));
   const response = await page.goto(env.url);
   assert.equal(new URL(page.url()).pathname, '/app');
   assert.equal(response.status(), 200);
@@ -20,6 +25,9 @@ test('the host root redirects to the right-to-left Persian page', async () => {
   const served = await response.body();
   assert.ok(served.equals(fs.readFileSync(path.join(ROOT, 'build', 'web', 'index.html'))));
   assert.equal(await page.evaluate(() => typeof JSZip), 'function', 'JSZip is inlined');
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await page.waitForTimeout(500);
+  assert.deepEqual(asked, ['/', '/app'], 'the page and nothing else, not even an icon');
   assert.deepEqual(page.errors, []);
   await context.close();
 });
