@@ -35,7 +35,10 @@ let listChunks = [];
 const listChunkOfBody = new WeakMap(); // body -> chunk
 // Bodies a shorter list no longer needs: hidden at once, taken out of the
 // document in idle moments (taking out thousands of rows at once would hold
-// up the keystroke that shortened the list).
+// up the keystroke that shortened the list). They are hidden by
+// content-visibility, which keeps their rows' boxes, rather than by display,
+// which would tear the boxes down on the keystroke and build them again when
+// a wider search brings the body back.
 const listLeavingBodies = [];
 let listIdleQueued = false;
 
@@ -148,7 +151,7 @@ function listAssignChunks(table, rows) {
       // A body still leaving comes back (the next in document order), its
       // rows as they were: redrawing it moves only the rows that differ.
       const body = listLeavingBodies.shift();
-      body.style.display = '';
+      body.style.contentVisibility = '';
       chunk = listChunks[k] = { body, want, shown: [], stale: true };
       listChunkOfBody.set(body, chunk);
     } else if (!chunk) {
@@ -172,7 +175,8 @@ function listAssignChunks(table, rows) {
   // Those leaving now stand before those that left earlier.
   const leaving = listChunks.slice(needed).map((chunk) => chunk.body);
   for (const body of leaving) {
-    body.style.display = 'none';
+    body.style.contentVisibility = 'hidden';
+    body.style.containIntrinsicSize = '0px 0px';
     listChunkOfBody.delete(body);
   }
   listLeavingBodies.unshift(...leaving);
