@@ -48,12 +48,13 @@ function listSearchText(p) {
   return text;
 }
 
-// The whole product list in the chosen order, kept between refreshes while
-// the same products sit in the same places with the same sort fields: the
-// visible list is then this order filtered, with no sorting on a keystroke.
+// The whole product list in each order asked for, kept between refreshes
+// while the same products sit in the same places with the same sort fields:
+// the visible list is then this order filtered, with no sorting on a
+// keystroke, and going back to an order used before sorts nothing either.
 // (The sorts are stable, and filtering keeps order, so this equals sorting
 // the filtered products.)
-let listSortedOrder = null; // { mode, items, fields, order }
+let listSortedOrders = null; // { items, fields, orders: mode -> order }
 const LIST_SORT_FIELDS = 4;
 
 function listWriteSortFields(p, fields, at) {
@@ -67,17 +68,21 @@ function listSameSortFields(p, fields, at) {
   return fields[at] === p.category && fields[at + 1] === p.name && fields[at + 2] === p.price && fields[at + 3] === p.updatedAt;
 }
 
+function listOrdersStillHold(known) {
+  return known && known.items.length === products.length &&
+    products.every((p, i) => p === known.items[i] && listSameSortFields(p, known.fields, i * LIST_SORT_FIELDS));
+}
+
 function listSortedProducts(mode) {
-  const known = listSortedOrder;
-  if (known && known.mode === mode && known.items.length === products.length &&
-      products.every((p, i) => p === known.items[i] && listSameSortFields(p, known.fields, i * LIST_SORT_FIELDS))) {
-    return known.order;
+  if (!listOrdersStillHold(listSortedOrders)) {
+    const fields = new Array(products.length * LIST_SORT_FIELDS);
+    products.forEach((p, i) => listWriteSortFields(p, fields, i * LIST_SORT_FIELDS));
+    listSortedOrders = { items: products.slice(), fields, orders: new Map() };
   }
-  const order = (LIST_ORDERS[mode] || LIST_ORDERS.category)(products);
-  const fields = new Array(products.length * LIST_SORT_FIELDS);
-  products.forEach((p, i) => listWriteSortFields(p, fields, i * LIST_SORT_FIELDS));
-  listSortedOrder = { mode, items: products.slice(), fields, order };
-  return order;
+  const orders = listSortedOrders.orders;
+  const sort = LIST_ORDERS[mode] ? mode : 'category';
+  if (!orders.has(sort)) orders.set(sort, LIST_ORDERS[sort](products));
+  return orders.get(sort);
 }
 
 export function apply() {
