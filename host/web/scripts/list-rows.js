@@ -83,16 +83,28 @@ function listCategoryRow(label, count) {
 const LIST_EMPTY_ROW = '<tr class="empty-row"><td colspan="8">کالایی یافت نشد.</td></tr>';
 
 // Everything a product row shows: a row is redrawn when any of it changes.
-// The last item is its tick (null with selection off).
-const LIST_TICK_AT = 10;
+// The last is its tick (null with selection off).
+const LIST_ROW_SHOWS = [
+  (p) => p.id, (p) => p.imageData, (p) => pictureVersion(p.id), (p) => p.name, (p) => p.url, (p) => p.sku,
+  (p) => p.description, (p) => p.price, (p) => p.status, () => appSettings.currency,
+  (p) => (selecting ? isSelected(p) : null),
+];
+const LIST_TICK_AT = LIST_ROW_SHOWS.length - 1;
 
+// What a row drawn now for p shows, kept with the row.
 function listRowContent(p) {
-  return [p.id, p.imageData, pictureVersion(p.id), p.name, p.url, p.sku, p.description, p.price, p.status,
-    appSettings.currency, selecting ? isSelected(p) : null];
+  return LIST_ROW_SHOWS.map((show) => show(p));
 }
 
-// The rows of the whole list in order, as descriptors: { p, number, shown }
-// for a product, { key, label, count } for a category heading (one per run
+// Whether a row drawn with `content` still shows p as it is (compared in
+// place: a refresh of a long list makes no copy per row).
+function listRowCurrent(content, p) {
+  for (let i = 0; i < LIST_ROW_SHOWS.length; i++) if (content[i] !== LIST_ROW_SHOWS[i](p)) return false;
+  return true;
+}
+
+// The rows of the whole list in order, as descriptors: { p, number } for a
+// product (and `tr`, the row placed for it, once its chunk is drawn), { key, label, count } for a category heading (one per run
 // of the same category, with the category's full count), { empty: true } for
 // the "nothing found" row.
 function listWantedRows() {
@@ -112,19 +124,20 @@ function listWantedRows() {
       rows.push({ key: label + '\n' + run, label, count: groupCounts.get(label) });
       lastLabel = label;
     }
-    rows.push({ p, number: i + 1, shown: listRowContent(p) });
+    rows.push({ p, number: i + 1 });
   });
   if (!rows.length) rows.push({ empty: true });
   return { rows, categoryCount: groupCounts.size };
 }
 
-export function sameContent(a, b) {
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
+// Whether row `b` as drawn still stands for `a`: the same product, number
+// and kept row, which still shows the product as it is.
 function listSameRow(a, b) {
-  if (a.p || b.p) return a.p === b.p && a.number === b.number && sameContent(a.shown, b.shown);
+  if (a.p || b.p) {
+    if (a.p !== b.p || a.number !== b.number) return false;
+    const kept = listDrawnRows.get(a.p);
+    return kept !== undefined && kept.tr === b.tr && listRowCurrent(kept.shown, a.p);
+  }
   return a.key === b.key && a.count === b.count && !a.empty === !b.empty;
 }
 
@@ -190,7 +203,7 @@ function listAssignChunks(table, rows) {
 function listKeptRow(d) {
   if (d.p) {
     const kept = listDrawnRows.get(d.p);
-    if (!kept || !sameContent(kept.shown, d.shown)) return null;
+    if (!kept || !listRowCurrent(kept.shown, d.p)) return null;
     if (kept.number !== d.number) {
       kept.tr.firstChild.firstChild.data = String(d.number); // the text node itself: cheaper than replacing it
       kept.number = d.number;
@@ -238,7 +251,7 @@ function listDrawChunks(chunks) {
   fresh.forEach((d, i) => {
     const tr = newRows[i];
     if (d.p) {
-      listDrawnRows.set(d.p, { tr, number: d.number, shown: d.shown });
+      listDrawnRows.set(d.p, { tr, number: d.number, shown: listRowContent(d.p) });
       if (d.p.imageData) listWatchThumb(tr.querySelector('img.thumb'), d.p);
     } else if (d.key) {
       listDrawnHeaders.set(d.key, { tr, count: d.count });
@@ -247,6 +260,7 @@ function listDrawChunks(chunks) {
   let next = 0;
   chunks.forEach((chunk, k) => {
     const trs = plans[k].map((tr) => tr || newRows[next++]);
+    chunk.want.forEach((d, i) => { d.tr = trs[i]; });
     listPlaceRows(chunk.body, trs);
     listChunkDrawn(chunk.body);
     chunk.shown = chunk.want;
