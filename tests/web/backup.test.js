@@ -12,7 +12,7 @@ const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
 const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { rawDatabase, descriptionArea } = require('./list-helpers');
+const { rawDatabase, recordBlocksMade, descriptionArea } = require('./list-helpers');
 
 const env = usePage();
 
@@ -274,6 +274,8 @@ test('a restore writes each picture into the picture store with its record, or n
       return put.apply(this, args);
     };
   });
+  // The blocks the records are also kept in are made in idle time: made before the comparison.
+  await recordBlocksMade(page);
   const before = await rawDatabase(page);
   await restoreFile(opened, file);
   assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(3), RESTORE_FAILED + 'disk full']);

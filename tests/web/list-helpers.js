@@ -154,5 +154,23 @@ function shownDescription(page, id) {
     .evaluate((box) => (box instanceof HTMLTextAreaElement ? box.value : box.textContent));
 }
 
-module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, SPELLING_PAIRS, spellingProducts,
-  descriptionArea, shownDescription };
+// Resolves once the blocks the records are also kept in (made in idle time)
+// hold exactly the stored records; rejects after a minute.
+async function recordBlocksMade(page) {
+  const blocksHoldRecords = () => page.evaluate(() => new Promise((resolve) => {
+    const req = indexedDB.open('tovrelin_v150');
+    req.onsuccess = () => {
+      const tx = req.result.transaction(['products', 'record-blocks']);
+      const records = tx.objectStore('products').getAll();
+      const blocks = tx.objectStore('record-blocks').getAll();
+      tx.oncomplete = () => { req.result.close(); resolve(JSON.stringify(blocks.result.flat()) === JSON.stringify(records.result)); };
+    };
+  }));
+  for (let tries = 0; !await blocksHoldRecords(); tries++) {
+    if (tries === 600) throw new Error('the blocks of records were not made');
+    await page.waitForTimeout(100);
+  }
+}
+
+module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, recordBlocksMade, SPELLING_PAIRS,
+  spellingProducts, descriptionArea, shownDescription };

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
-const { openSeeded, seedStorage, reloadReady, storedProducts, rawDatabase } = require('./list-helpers');
+const { openSeeded, seedStorage, reloadReady, storedProducts, rawDatabase, recordBlocksMade } = require('./list-helpers');
 
 const env = usePage();
 
@@ -378,22 +378,7 @@ test('start-up reads the records through their blocks, which follow every kind o
 
   const byId = (list) => [...list].sort((a, b) => a.id - b.id).map((p) => JSON.stringify(p));
   const blockKeys = async () => ((await rawDatabase(page)).stores['record-blocks'] || []).map(([k]) => k);
-  // Once the blocks are made again, they hold exactly the stored records.
-  const blocksMade = async (label) => {
-    const blocksHoldRecords = () => page.evaluate(() => new Promise((resolve) => {
-      const req = indexedDB.open('tovrelin_v150');
-      req.onsuccess = () => {
-        const tx = req.result.transaction(['products', 'record-blocks']);
-        const records = tx.objectStore('products').getAll();
-        const blocks = tx.objectStore('record-blocks').getAll();
-        tx.oncomplete = () => { req.result.close(); resolve(JSON.stringify(blocks.result.flat()) === JSON.stringify(records.result)); };
-      };
-    }));
-    for (let tries = 0; !await blocksHoldRecords(); tries++) {
-      if (tries === 600) assert.fail(label + ': the blocks were not made again');
-      await page.waitForTimeout(100);
-    }
-  };
+  const blocksMade = (label) => recordBlocksMade(page).catch(() => assert.fail(label + ': the blocks were not made again'));
   // A start-up shows exactly the stored records, at once after the write and
   // again once the blocks are made; then none is read but through its block.
   const check = async (label, expectedBlocks) => {
