@@ -286,6 +286,24 @@ test('a long list ends every refresh with each row once, in order, rows in view 
   ({ wanted, drawn } = await page.evaluate(() => drawnVsWanted()));
   assert.deepEqual(drawn, wanted);
 
+  // A narrower search hides at once the rows it leaves, though they stay in
+  // the document until idle time: the list is as long as what it shows.
+  const narrowed = await page.evaluate(() => {
+    const box = document.querySelector('.table-box');
+    const before = box.scrollHeight;
+    document.getElementById('q').value = 'S5';
+    apply();
+    return { before, after: box.scrollHeight, inDocument: document.querySelectorAll('#rows tr.product-row').length, found: filtered.length };
+  });
+  assert.equal(narrowed.found, 111);
+  assert.ok(narrowed.inDocument > narrowed.found, 'the rows left are still in the document');
+  assert.ok(narrowed.after < narrowed.before / 3, JSON.stringify(narrowed));
+  await waitUntilDrawn(page);
+  ({ wanted, drawn } = await page.evaluate(() => drawnVsWanted()));
+  assert.deepEqual(drawn, wanted);
+  await page.evaluate(() => { document.getElementById('q').value = ''; apply(); });
+  await waitUntilDrawn(page);
+
   // Scrolling to rows not drawn yet draws them before the frame shows.
   const inView = await page.evaluate(() => new Promise((resolve) => {
     document.getElementById('sortBy').value = 'name';

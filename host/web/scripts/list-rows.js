@@ -38,8 +38,25 @@ const listChunkOfBody = new WeakMap(); // body -> chunk
 // up the keystroke that shortened the list). They are hidden by
 // content-visibility, which keeps their rows' boxes, rather than by display,
 // which would tear the boxes down on the keystroke and build them again when
-// a wider search brings the body back.
+// a wider search brings the body back. (A browser without content-visibility
+// hides them by display.)
 const listLeavingBodies = [];
+const LIST_HIDING_KEEPS_BOXES = typeof CSS !== 'undefined' && CSS.supports('content-visibility', 'hidden');
+
+function listHideLeaving(body) {
+  if (LIST_HIDING_KEEPS_BOXES) {
+    body.style.contentVisibility = 'hidden';
+    body.style.containIntrinsicSize = '0px 0px';
+  } else {
+    body.style.display = 'none';
+  }
+}
+
+function listShowAgain(body) {
+  body.style.contentVisibility = '';
+  body.style.display = '';
+}
+
 let listIdleQueued = false;
 
 function listPictureCell(p) {
@@ -164,7 +181,7 @@ function listAssignChunks(table, rows) {
       // A body still leaving comes back (the next in document order), its
       // rows as they were: redrawing it moves only the rows that differ.
       const body = listLeavingBodies.shift();
-      body.style.contentVisibility = '';
+      listShowAgain(body);
       chunk = listChunks[k] = { body, want, shown: [], stale: true };
       listChunkOfBody.set(body, chunk);
     } else if (!chunk) {
@@ -188,8 +205,7 @@ function listAssignChunks(table, rows) {
   // Those leaving now stand before those that left earlier.
   const leaving = listChunks.slice(needed).map((chunk) => chunk.body);
   for (const body of leaving) {
-    body.style.contentVisibility = 'hidden';
-    body.style.containIntrinsicSize = '0px 0px';
+    listHideLeaving(body);
     listChunkOfBody.delete(body);
   }
   listLeavingBodies.unshift(...leaving);
