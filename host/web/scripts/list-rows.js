@@ -121,9 +121,10 @@ function listRowCurrent(content, p) {
 }
 
 // The rows of the whole list in order, as descriptors: { p, number } for a
-// product (and `tr`, the row placed for it, once its chunk is drawn), { key, label, count } for a category heading (one per run
-// of the same category, with the category's full count), { empty: true } for
-// the "nothing found" row.
+// product (and `tr`, the row placed for it, once its chunk is drawn),
+// { key, label, count } for a category heading (one per run of the same
+// category, with the category's full count), { empty: true } for the
+// "nothing found" row.
 function listWantedRows() {
   const groupCounts = new Map();
   for (const p of filtered) {
