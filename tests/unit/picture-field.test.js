@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture, recordWithPicture, dataUrlBytes,
+  bytesDataUrl,
 } from '../../host/web/scripts/picture-field.js';
 
 const JPEG = 'data:image/jpeg;base64,/9j/AA==';
@@ -42,5 +43,19 @@ test('data URL bytes: base64 only, type kept, anything else is null', () => {
   assert.equal(dataUrlBytes('data:;BASE64,AAE=').type, '');
   for (const other of ['data:text/plain,abc', 'https://x.example/a.jpg', 'x" onerror="y', 'data:image/png;base64']) {
     assert.equal(dataUrlBytes(other), null, other);
+  }
+});
+
+test('bytes become a data URL that reads back as the same bytes, across the encoder\'s 32 KB pieces', () => {
+  assert.equal(bytesDataUrl('image/png', new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A])), 'data:image/png;base64,iVBORw0KGgo=');
+  let x = 7;
+  for (const size of [0, 1, 2, 3, 0x8000, 0x8000 + 1, 3 * 0x8000 + 2]) {
+    const bytes = new Uint8Array(size).map(() => (x = (x * 1103515245 + 12345) & 0x7fffffff) & 255);
+    // Both as a typed array and as the ArrayBuffer a stored thumbnail holds.
+    for (const given of [bytes, bytes.buffer]) {
+      const back = dataUrlBytes(bytesDataUrl('image/jpeg', given));
+      assert.equal(back.type, 'image/jpeg');
+      assert.deepEqual(Buffer.from(back.bytes), Buffer.from(bytes), `size ${size}`);
+    }
   }
 });

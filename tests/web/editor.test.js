@@ -371,7 +371,7 @@ test('a save writes that product alone, its picture only when it changed, and re
     await img.decode();
     return [img.getAttribute('src').slice(0, 5), img.naturalWidth, img.naturalHeight];
   });
-  assert.deepEqual(thumb, ['blob:', 96, 48]);
+  assert.deepEqual(thumb, ['data:', 96, 48]);
   const record = (await storedProducts(p2)).find((p) => p.id === 6);
   assert.equal(record.imageData, chosen);
   assert.equal((await storedProducts(p2)).find((p) => p.id === 7).imageData, jpeg);

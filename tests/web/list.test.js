@@ -221,7 +221,7 @@ test('thumbnails far down a long list get their picture when scrolled into view'
   assert.equal(await last.getAttribute('src'), null, 'not made before it is needed');
   await page.$eval('.table-box', (box) => { box.scrollTop = box.scrollHeight; });
   await page.waitForFunction(() => [...document.querySelectorAll('#rows img.thumb')].pop().getAttribute('src'));
-  assert.match(await last.getAttribute('src'), /^blob:/);
+  assert.match(await last.getAttribute('src'), /^data:image\/[a-z]+;base64,/);
   assert.equal(await last.evaluate((img) => img.decode().then(() => img.naturalWidth)), 1);
   // A row never near view until a search brings it to the top of the table.
   const middle = page.locator('#rows tr.product-row', { hasText: 'p1060' }).locator('img.thumb');
@@ -230,7 +230,7 @@ test('thumbnails far down a long list get their picture when scrolled into view'
   await page.fill('#q', 'p1060');
   await page.waitForFunction(() => document.querySelectorAll('#rows tr.product-row').length === 1);
   await page.waitForFunction(() => document.querySelector('#rows img.thumb').getAttribute('src'));
-  assert.match(await middle.getAttribute('src'), /^blob:/);
+  assert.match(await middle.getAttribute('src'), /^data:image\/[a-z]+;base64,/);
   await context.close();
 });
 

@@ -340,7 +340,7 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
       if (!img) return tr.querySelector('.placeholder').textContent;
       while (!img.getAttribute('src')) await new Promise(requestAnimationFrame);
       const src = img.getAttribute('src');
-      if (!src.startsWith('blob:')) return src;
+      if (!/^(blob|data):/.test(src)) return src;
       await img.decode();
       return [img.naturalWidth, img.naturalHeight];
     }));

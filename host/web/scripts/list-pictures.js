@@ -1,20 +1,21 @@
 // The list's thumbnails.
 
 import { products } from './store.js';
-import { carriedPicture, dataUrlBytes, pictureStoredApart } from './picture-field.js';
+import { bytesDataUrl, carriedPicture, dataUrlBytes, pictureStoredApart } from './picture-field.js';
 import { pictureOf, thumbOf } from './pictures.js';
 import { wantThumb } from './thumbnails.js';
 
-// Each picture shown becomes one object URL, made once when its row first
-// comes near the visible part of the list, so neither a refresh nor the
-// start-up pushes picture data around. A picture stored apart shows its
-// thumbnail; one the record still carries (not written yet) shows itself.
-const listPictureUrls = new Map(); // id -> { source, url }: a data URL or thumbnail, and its object URL
+// Each picture shown becomes one URL, made once when its row first comes
+// near the visible part of the list, so neither a refresh nor the start-up
+// pushes picture data around. A picture stored apart shows its thumbnail,
+// through a data URL; one the record still carries (not written yet) shows
+// itself, through an object URL.
+const listPictureUrls = new Map(); // id -> { source, url }: the picture's data URL or thumbnail, and the URL shown
 
 function listObjectUrl(id, source, makeBlob) {
   const known = listPictureUrls.get(id);
   if (known && known.source === source) return known.url;
-  if (known) URL.revokeObjectURL(known.url);
+  listForget(known);
   let url = null;
   try {
     const blob = makeBlob();
@@ -39,14 +40,33 @@ function listDataUrl(id, data) {
   return url || data;
 }
 
+// A thumbnail is a few KB. An image takes a data URL in the task that gives
+// it its source, while an object URL is fetched from the browser in several
+// tasks of the page's thread; scrolling a pictured list shows a thumbnail
+// every few milliseconds.
 function listThumbUrl(id, thumb) {
-  return listObjectUrl(id, thumb, () => new Blob([thumb.bytes], { type: thumb.type }));
+  const known = listPictureUrls.get(id);
+  if (known && known.source === thumb) return known.url;
+  listForget(known);
+  let url = null;
+  try {
+    url = bytesDataUrl(thumb.type, thumb.bytes);
+  } catch (e) {
+    url = null;
+  }
+  if (url) listPictureUrls.set(id, { source: thumb, url });
+  else listPictureUrls.delete(id);
+  return url;
+}
+
+function listForget(known) {
+  if (known && known.url.startsWith('blob:')) URL.revokeObjectURL(known.url);
 }
 
 export function releasePicture(id) {
   const known = listPictureUrls.get(id);
   if (!known) return;
-  URL.revokeObjectURL(known.url);
+  listForget(known);
   listPictureUrls.delete(id);
 }
 
@@ -54,9 +74,8 @@ export function releaseAllPictures() {
   for (const id of [...listPictureUrls.keys()]) releasePicture(id);
 }
 
-// Making a Blob and its URL asks the browser, which can take a while on a
-// busy machine; the thumbnails' URLs are therefore made ahead, a few at a
-// time in idle moments, and scrolling only hands them to the images.
+// The thumbnails' URLs are made ahead, a few at a time in idle moments, so
+// that scrolling only hands them to the images.
 const LIST_URL_SLICE_MS = 8;
 let listUrlsToMake = [];
 let listUrlsQueued = false;

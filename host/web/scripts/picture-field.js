@@ -41,3 +41,12 @@ export function dataUrlBytes(dataUrl) {
   for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
   return { type, bytes };
 }
+
+// Bytes as a base64 data URL of the given type.
+export function bytesDataUrl(type, bytes) {
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (view.toBase64) return `data:${type};base64,${view.toBase64()}`;
+  let bin = '';
+  for (let i = 0; i < view.length; i += 0x8000) bin += String.fromCharCode.apply(null, view.subarray(i, i + 0x8000));
+  return `data:${type};base64,${btoa(bin)}`;
+}
