@@ -26,6 +26,7 @@ const LIST_NEAR_VIEW = 400;           // px above and below the visible part dra
 const LIST_PRODUCT_ROW_HEIGHT = 80;   // size guesses for chunks not drawn yet
 const LIST_HEADER_ROW_HEIGHT = 38;
 const LIST_IDLE_SLICE_MS = 12;        // longest stretch of idle drawing, so typing stays quick
+const LIST_LAY_OUT_AHEAD = 2500;      // px above and below the visible part laid out ahead while scrolling
 
 const listDrawnRows = new WeakMap(); // product -> { tr, number, shown }
 let listDrawnHeaders = new Map();    // "label\n<run>" -> { tr, count }
@@ -283,6 +284,7 @@ function listDrawChunks(chunks) {
     chunk.shown = chunk.want;
     chunk.stale = false;
     chunk.body.style.height = '';
+    listLaidOut.delete(chunk.body);
   });
 }
 
@@ -325,12 +327,12 @@ function listPlaceRows(body, rows) {
 
 // The chunks within LIST_NEAR_VIEW of the scrolling box's visible part. The
 // chunks stand in order, so a binary search finds the first one.
-function listChunksNearView() {
+function listChunksNearView(margin = LIST_NEAR_VIEW) {
   const box = document.querySelector('.table-box');
   if (!box || !listChunks.length) return [];
   const view = box.getBoundingClientRect();
-  const top = view.top - LIST_NEAR_VIEW;
-  const bottom = view.bottom + LIST_NEAR_VIEW;
+  const top = view.top - margin;
+  const bottom = view.bottom + margin;
   let lo = 0;
   let hi = listChunks.length;
   while (lo < hi) {
@@ -389,6 +391,32 @@ function listQueueIdleDrawing() {
   else setTimeout(() => listIdleDraw({ timeRemaining: () => LIST_IDLE_SLICE_MS }), 0);
 }
 
+// A chunk off screen is neither styled nor laid out (content-visibility), so
+// the browser does all of it in the frame that scrolls the chunk into view:
+// 15-40 ms for 25 rows on a slow machine, on top of painting them.
+// While the list is scrolled, the chunks ahead are therefore laid out in
+// idle moments, one per moment; asking for a row's box makes the browser lay
+// out its whole chunk, and the chunk keeps that layout while off screen, so
+// coming into view leaves it only to be painted.
+const listLaidOut = new WeakSet(); // bodies laid out since their last drawing
+let listLayingOutQueued = false;
+
+function listLayOutAhead() {
+  listLayingOutQueued = false;
+  const chunk = listChunksNearView(LIST_LAY_OUT_AHEAD).find((c) => !c.stale && !listLaidOut.has(c.body));
+  if (!chunk) return;
+  listLaidOut.add(chunk.body);
+  const last = chunk.body.lastElementChild;
+  if (last) last.getBoundingClientRect();
+  listQueueLayingOut();
+}
+
+function listQueueLayingOut() {
+  if (listLayingOutQueued || !window.requestIdleCallback) return;
+  listLayingOutQueued = true;
+  requestIdleCallback(listLayOutAhead, { timeout: 300 });
+}
+
 // Ticks or unticks a product's drawn row in place, without drawing it again.
 export function listShowTick(p, on) {
   const kept = listDrawnRows.get(p);
@@ -441,6 +469,7 @@ export function listWatchRender(watcher) {
 // before the frame shows.
 function listDrawOnScroll() {
   if (listHasStale()) listDrawNearView();
+  listQueueLayingOut();
 }
 
 // A copy of the page saved with its table drawn (the full program backup)
