@@ -164,7 +164,7 @@ test('links are always http(s), on the name and the picture; the stored url stay
   await context.close();
 });
 
-test('pictures show through one object URL each, renewed when the picture changes', async () => {
+test('a picture the record still carries shows through one object URL, renewed when the picture changes', async () => {
   const { context, page } = await openSeeded(env, {
     products: [{ id: 1, name: 'pic', category: 'c', status: AVAILABLE }, { id: 2, name: 'none', category: 'c', status: AVAILABLE }],
   });
@@ -327,6 +327,40 @@ test('a long list ends every refresh with each row once, in order, rows in view 
   await waitUntilDrawn(page);
   ({ wanted, drawn } = await page.evaluate(() => drawnVsWanted()));
   assert.deepEqual(drawn, wanted);
+  await context.close();
+});
+
+test('scrolling lays out the chunks ahead, holding back half of one far from view at a time, and leaves no row held', async () => {
+  const { context, page } = await openSeeded(env, { products: LONG_LIST });
+  await page.addScriptTag({ content: `window.drawnVsWanted = ${DRAWN_VS_WANTED};` });
+  await waitUntilDrawn(page);
+  const seen = await page.evaluate(async () => {
+    const box = document.querySelector('.table-box');
+    const held = new Set();
+    let nearest = Infinity; // px between a chunk with held rows and the visible part
+    const watch = new MutationObserver((records) => {
+      for (const { target } of records) {
+        if (!target.style.contentVisibility) continue;
+        held.add(target);
+        const view = box.getBoundingClientRect();
+        const at = target.parentNode.getBoundingClientRect();
+        nearest = Math.min(nearest, Math.max(at.top - view.bottom, view.top - at.bottom));
+      }
+    });
+    watch.observe(document.getElementById('rows'), { subtree: true, attributes: true, attributeFilter: ['style'] });
+    for (let i = 0; i < 8; i++) {
+      box.scrollTop += 400;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const stillHeld = () => document.querySelectorAll('#rows tr[style*="content-visibility"]').length;
+    for (let i = 0; i < 100 && stillHeld(); i++) await new Promise((r) => setTimeout(r, 50));
+    watch.disconnect();
+    return { held: held.size, nearest, viewHeight: box.clientHeight, stillHeld: stillHeld(), ...drawnVsWanted() };
+  });
+  assert.ok(seen.held > 0, 'rows were held back');
+  assert.ok(seen.nearest > seen.viewHeight, `held rows came within ${seen.nearest} px of view`);
+  assert.equal(seen.stillHeld, 0);
+  assert.deepEqual(seen.drawn, seen.wanted);
   await context.close();
 });
 

@@ -401,13 +401,39 @@ function listQueueIdleDrawing() {
 const listLaidOut = new WeakSet(); // bodies laid out since their last drawing
 let listLayingOutQueued = false;
 
+// A chunk well away from view is laid out in two steps, each about half as
+// long: first with the rows of its second half held back (content-visibility
+// of their own, which leaves them out of the layout), then with them
+// released. (Nearer, the held rows could show the chunk shorter for a moment.)
+let listHeldRows = [];
+
+function listFarFromView(body) {
+  const view = document.querySelector('.table-box').getBoundingClientRect();
+  const at = body.getBoundingClientRect();
+  return at.top > view.bottom + view.height || at.bottom < view.top - view.height;
+}
+
 function listLayOutAhead() {
   listLayingOutQueued = false;
+  if (listHeldRows.length) {
+    const held = listHeldRows;
+    listHeldRows = [];
+    for (const tr of held) tr.style.removeProperty('content-visibility');
+    const last = held[held.length - 1];
+    if (last.isConnected) last.getBoundingClientRect();
+    listQueueLayingOut();
+    return;
+  }
   const chunk = listChunksNearView(LIST_LAY_OUT_AHEAD).find((c) => !c.stale && !listLaidOut.has(c.body));
   if (!chunk) return;
   listLaidOut.add(chunk.body);
-  const last = chunk.body.lastElementChild;
-  if (last) last.getBoundingClientRect();
+  const rows = Array.from(chunk.body.children);
+  if (!rows.length) return;
+  if (listFarFromView(chunk.body)) {
+    listHeldRows = rows.slice(Math.ceil(rows.length / 2));
+    for (const tr of listHeldRows) tr.style.contentVisibility = 'auto';
+  }
+  rows[0].getBoundingClientRect();
   listQueueLayingOut();
 }
 
