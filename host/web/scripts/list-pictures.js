@@ -12,29 +12,28 @@ import { wantThumb } from './thumbnails.js';
 // itself, through an object URL.
 const listPictureUrls = new Map(); // id -> { source, url }: the picture's data URL or thumbnail, and the URL shown
 
-function listObjectUrl(id, source, makeBlob) {
+// The URL shown for `source` (the picture's data URL or its thumbnail),
+// made by `makeUrl` unless the one made last for this product still stands
+// for it; null when none can be made.
+function listKnownUrl(id, source, makeUrl) {
   const known = listPictureUrls.get(id);
   if (known && known.source === source) return known.url;
   listForget(known);
   let url = null;
   try {
-    const blob = makeBlob();
-    url = blob ? URL.createObjectURL(blob) : null;
+    url = makeUrl();
   } catch (e) {
     url = null;
   }
-  if (!url) {
-    listPictureUrls.delete(id);
-    return null;
-  }
-  listPictureUrls.set(id, { source, url });
+  if (url) listPictureUrls.set(id, { source, url });
+  else listPictureUrls.delete(id);
   return url;
 }
 
 function listDataUrl(id, data) {
-  const url = listObjectUrl(id, data, () => {
+  const url = listKnownUrl(id, data, () => {
     const parsed = dataUrlBytes(data);
-    return parsed ? new Blob([parsed.bytes], { type: parsed.type }) : null;
+    return parsed ? URL.createObjectURL(new Blob([parsed.bytes], { type: parsed.type })) : null;
   });
   // Not a base64 data URL: shown as stored.
   return url || data;
@@ -45,18 +44,7 @@ function listDataUrl(id, data) {
 // tasks of the page's thread; scrolling a pictured list shows a thumbnail
 // every few milliseconds.
 function listThumbUrl(id, thumb) {
-  const known = listPictureUrls.get(id);
-  if (known && known.source === thumb) return known.url;
-  listForget(known);
-  let url = null;
-  try {
-    url = bytesDataUrl(thumb.type, thumb.bytes);
-  } catch (e) {
-    url = null;
-  }
-  if (url) listPictureUrls.set(id, { source: thumb, url });
-  else listPictureUrls.delete(id);
-  return url;
+  return listKnownUrl(id, thumb, () => bytesDataUrl(thumb.type, thumb.bytes));
 }
 
 function listForget(known) {
