@@ -48,7 +48,7 @@ const show = (runs) => `${median(runs.map((r) => r.ms)).toFixed(0).padStart(6)} 
 
 async function arithmetic() {
   const scripts = path.join(__dirname, '..', 'host', 'web', 'scripts');
-  const { readBulkPlan, bulkPreview, bulkPatches } = await import(pathToFileURL(path.join(scripts, 'bulk-price.js')));
+  const { readBulkPlan, bulkPreview, bulkPatches } = await import(pathToFileURL(path.join(scripts, 'core', 'product', 'bulk-price.js')));
   const products = makeProducts(COUNT);
   const { plan } = readBulkPlan({ field: 'price', operation: 'increasePercent', valueText: '۱۲٫۵', roundMode: 'up', stepText: '5000' }, 'toman');
   const times = [];

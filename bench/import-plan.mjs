@@ -1,19 +1,25 @@
 #!/usr/bin/env node
 // Import logic in node: reading a 10,000-row workbook, choosing its layout,
 // planning it against 10,000 products (half updates, half new) and planning
-// again after a column is re-mapped; then how long each hostile file takes
-// to be refused. Prints medians; never fails on time.
-//   node bench/import-plan.mjs [runs]
+// again after a column is re-mapped, as the preview plans it (from the
+// columns read before); then a 100,000-row list without an SKU column
+// (every row shares the empty SKU key), as CSV and as an xlsx workbook,
+// through the preview and a column change; then how long each hostile file
+// takes to be refused. Prints medians (of at least 5 runs) and the load
+// average at the start; never fails on time.
+//   node bench/import-plan.mjs [runs]    (BIG=rows of the keyless list,
+//   HOSTILE=0 to leave out the hostile files)
+import os from 'node:os';
 import ExcelJS from 'exceljs';
 import { createRequire } from 'node:module';
-import { readSpreadsheet } from '../host/web/scripts/sheet-file.js';
-import { chooseLayout, setColumnField } from '../host/web/scripts/import-columns.js';
-import { planImport, indexProducts } from '../host/web/scripts/import-plan.js';
+import { readSpreadsheet } from '../host/web/scripts/core/sheets/sheet-file.js';
+import { chooseLayout, setColumnField } from '../host/web/scripts/core/import/import-columns.js';
+import { planImport, indexProducts, readingsCache } from '../host/web/scripts/core/import/import-plan.js';
 
 const hostileFiles = createRequire(import.meta.url)('../tests/web/hostile-files.js');
 
 const N = Number(process.env.N || 10000);
-const RUNS = Number(process.argv[2] || 7);
+const RUNS = Math.max(5, Number(process.argv[2] || 7));
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -61,6 +67,7 @@ const bytesOf = async (made) => new Uint8Array(await made);
 const sheetPackage = (sheetXml) => bytesOf(hostileFiles.sheetPackage(sheetXml));
 const bombWorkbook = (size) => bytesOf(hostileFiles.zipBomb(size));
 
+console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.cpus().length} cores`);
 const products = makeProducts(N);
 const bytes = await templateWorkbook(N);
 console.log(`${N} rows, workbook ${(bytes.length / 1024).toFixed(0)} KB, ${RUNS} runs`);
@@ -74,12 +81,13 @@ for (let r = 0; r < RUNS; r++) {
   const [tRead, workbook] = await timed(() => readSpreadsheet(bytes));
   const [tLayout, mapping] = await timed(() => chooseLayout(workbook));
   let index;
+  const readings = readingsCache();
   const [tPlan, first] = await timed(() => {
     index = indexProducts(products);
-    return planImport({ sheet: workbook.sheets[mapping.sheet], mapping, products, index });
+    return planImport({ sheet: workbook.sheets[mapping.sheet], mapping, products, index, readings });
   });
   const ignored = setColumnField(mapping, 4, null);
-  const [tRemap] = await timed(() => planImport({ sheet: workbook.sheets[mapping.sheet], mapping: ignored, products, index }));
+  const [tRemap] = await timed(() => planImport({ sheet: workbook.sheets[mapping.sheet], mapping: ignored, products, index, readings }));
   read.push(tRead);
   layout.push(tLayout);
   plan.push(tPlan);
@@ -93,7 +101,51 @@ console.log('plan (first)       ', ms(median(plan)), '(folds the list too)');
 console.log('re-map and plan    ', ms(median(remap)));
 console.log('preview in all     ', ms(median(read) + median(layout) + median(plan)));
 
-const hostile = [
+// A list without SKUs, as a shop's CSV and as a workbook: names repeat, so
+// later rows find rows added before them. The preview reads, lays out and
+// plans it; a column change (the status column ignored) plans again as
+// the preview does, from the columns read before.
+const BIG = Number(process.env.BIG || 100000);
+{
+  const lines = ['نام کالا,قیمت فروش,وضعیت'];
+  const wb = new ExcelJS.Workbook();
+  const ws = wb.addWorksheet('Sheet1');
+  ws.addRow(['نام کالا', 'قیمت فروش', 'وضعیت']);
+  for (let i = 0; i < BIG; i++) {
+    const status = i % 4 ? 'موجود' : 'ناموجود';
+    lines.push(`کالای ${i % (BIG / 2)},${1000 + i},${status}`);
+    ws.addRow(['کالای ' + (i % (BIG / 2)), 1000 + i, status]);
+  }
+  const files = [['CSV', new TextEncoder().encode(lines.join('\n'))], ['xlsx', new Uint8Array(await wb.xlsx.writeBuffer())]];
+  const keyless = makeProducts(1000).map((p) => ({ ...p, sku: '' }));
+  for (const [kind, file] of files) {
+    const t = { read: [], layout: [], plan: [], change: [] };
+    let counts;
+    for (let r = 0; r < RUNS; r++) {
+      const [tRead, workbook] = await timed(() => readSpreadsheet(file));
+      const [tLayout, mapping] = await timed(() => chooseLayout(workbook));
+      const readings = readingsCache();
+      const [tPlan, made] = await timed(() => {
+        const index = indexProducts(keyless);
+        return { index, plan: planImport({ sheet: workbook.sheets[0], mapping, products: keyless, index, readings }) };
+      });
+      const [tChange] = await timed(() => planImport({
+        sheet: workbook.sheets[0], mapping: setColumnField(mapping, 2, null), products: keyless, index: made.index, readings,
+      }));
+      t.read.push(tRead);
+      t.layout.push(tLayout);
+      t.plan.push(tPlan);
+      t.change.push(tChange);
+      counts = made.plan.counts;
+    }
+    const preview = median(t.read) + median(t.layout) + median(t.plan);
+    console.log(`${BIG} rows without SKU, ${kind} (${(file.length / 1024).toFixed(0)} KB): preview ${ms(preview)} `
+      + `(read ${ms(median(t.read))}, layout ${ms(median(t.layout))}, plan ${ms(median(t.plan))}), target 5 s; `
+      + `column change ${ms(median(t.change))}, target 1 s; counts ${JSON.stringify(counts)}`);
+  }
+}
+
+const hostile = process.env.HOSTILE === '0' ? [] : [
   ['far column (ZZZZZZ)', () => sheetPackage('<worksheet><sheetData><row r="1"><c r="ZZZZZZ1"><v>1</v></c></row></sheetData></worksheet>')],
   ['20,000 unclosed <c>', () => sheetPackage('<worksheet><sheetData><row r="1">' + '<c r="A1">'.repeat(20000))],
   ['20,000 unclosed <row>', () => sheetPackage('<worksheet><sheetData>' + '<row><c r="A1" t="inlineStr"><is><t>x'.repeat(20000))],

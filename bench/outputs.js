@@ -1,17 +1,29 @@
 #!/usr/bin/env node
 // Published outputs benchmark in headless Chromium: N products, each with
 // its own stored picture of about 50 KB at 900 px, as the editor keeps them.
-// Times the idle-time making of the pictures' copies, then the catalogue
-// file, the print window and the export package, from the button press to
-// the download (or the filled window), the first after a page load and
-// again; and the package when no copy was made yet. Prints the files'
-// sizes, the package's progress lines and the longest stall of the page
-// meanwhile. Never fails on time.
-//   N=1500 node bench/outputs.js
+//
+// Prints, with the load average at the start:
+//  - the print window (RUNS times, each the first after a page load): the
+//    longest task on the page's main thread from the press to the filled
+//    window (read from a Chromium trace: its wall time and its CPU time, and
+//    the longest by CPU time), the time to the filled window (every row
+//    written and the print bar in place) and the longest stall of a 16 ms
+//    timer; and their medians;
+//  - the first export package after a restore of the N products from a
+//    backup file, pressed as soon as the restore is done, with no idle time
+//    at all (PACKAGE_RUNS times, each in a fresh browser context): the
+//    restore's time, the package's time from the press to the download, its
+//    progress lines; and their medians;
+//  - once each: the idle-time making of the pictures' copies after start-up,
+//    the catalogue file, the package after a page load, and the package when
+//    the pictures were stored without copies and no idle time was given.
+// Never fails on time.
+//   N=1500 RUNS=5 PACKAGE_RUNS=3 node bench/outputs.js
 'use strict';
 
 const fs = require('node:fs');
 const os = require('node:os');
+const path = require('node:path');
 const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
 
 const N = Number(process.env.N || 1500);
@@ -58,22 +70,28 @@ async function makePictures(page) {
   }, VARIANTS);
 }
 
+// The products of the benchmark, each with its picture (one of the variants).
+function benchProducts(pictures) {
+  const cats = ['موبایل', 'لپ‌تاپ', 'لوازم جانبی', 'صوتی', 'تصویری', 'خانگی', 'آشپزخانه', 'ابزار', 'اداری', 'بازی'];
+  const products = [];
+  for (let i = 1; i <= N; i++) {
+    const imageData = pictures[i % pictures.length];
+    products.push({
+      id: i, imageName: 'p.jpg', imageData, sku: 'SKU-' + i, name: 'کالای نمونه مدل ' + (i * 7919 % 100000),
+      description: 'توضیح کوتاه کالای شماره ' + i, category: cats[i % cats.length],
+      price: (i * 7919 % 1000) * 100000, discountPrice: i % 4 ? 0 : (i * 7919 % 1000) * 90000,
+      status: i % 5 ? 'موجود' : 'ناموجود', url: i % 3 ? 'shop.example/p/' + i : '',
+      purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0,
+    });
+  }
+  return products;
+}
+
+// Written straight to the store, as an earlier version left them: no copies.
 async function seed(page, pictures) {
-  await page.evaluate(async ({ n, pictures }) => {
-    const cats = ['موبایل', 'لپ‌تاپ', 'لوازم جانبی', 'صوتی', 'تصویری', 'خانگی', 'آشپزخانه', 'ابزار', 'اداری', 'بازی'];
-    const products = [];
-    for (let i = 1; i <= n; i++) {
-      const imageData = pictures[i % pictures.length];
-      products.push({
-        id: i, imageName: 'p.jpg', imageData, sku: 'SKU-' + i, name: 'کالای نمونه مدل ' + (i * 7919 % 100000),
-        description: 'توضیح کوتاه کالای شماره ' + i, category: cats[i % cats.length],
-        price: (i * 7919 % 1000) * 100000, discountPrice: i % 4 ? 0 : (i * 7919 % 1000) * 90000,
-        status: i % 5 ? 'موجود' : 'ناموجود', url: i % 3 ? 'shop.example/p/' + i : '',
-        purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0,
-      });
-    }
+  await page.evaluate(async (products) => {
     await window.__tovrelin.storage.saveAll(products);
-  }, { n: N, pictures });
+  }, benchProducts(pictures));
 }
 
 // Main-thread CPU time (seconds) the page has used so far: on this shared
@@ -105,17 +123,28 @@ async function stopWatch(page) {
     const w = window.__benchWatch;
     w.observer.disconnect();
     clearInterval(w.timer);
-    return { texts: w.texts, maxGap: w.maxGap };
+    const now = performance.now();
+    return { texts: w.texts, maxGap: Math.max(w.maxGap, now - w.last) };
   });
 }
 
+// The toolbar's less used buttons sit in menus: a closed menu holding the
+// button is opened first, as a person would.
+async function openMenuOf(page, buttonId) {
+  await page.evaluate((id) => {
+    const menu = document.querySelector(id).closest('details');
+    if (menu && !menu.open) menu.querySelector('summary').click();
+  }, buttonId);
+}
+
 async function timed(page, buttonId) {
+  await openMenuOf(page, buttonId);
   await startWatch(page);
   const cpu0 = await cpuSeconds(page.cdp);
   const t0 = Date.now();
   const [download] = await Promise.all([
-    page.waitForEvent('download', { timeout: 600000 }),
-    page.click(buttonId, { timeout: 600000 }),
+    page.waitForEvent('download', { timeout: 1200000 }),
+    page.click(buttonId, { timeout: 1200000 }),
   ]);
   const ms = Date.now() - t0;
   const cpu = (await cpuSeconds(page.cdp)) - cpu0;
@@ -124,28 +153,74 @@ async function timed(page, buttonId) {
   return { ms, cpu, bytes: fs.statSync(file).size, ...watch };
 }
 
-async function timedPrint(page) {
+// The longest tasks of the renderer's main thread in a Chromium trace (the
+// page and its print window share that thread): { wall, cpu } of the task
+// longest in wall time, and the longest CPU time of any task, in ms. The
+// page's renderer is the one whose main thread ran longest.
+function longestTasks(traceBuffer) {
+  const parsed = JSON.parse(traceBuffer.toString('utf8'));
+  const events = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  const mains = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args.name === 'CrRendererMain')
+    .map((e) => `${e.pid}:${e.tid}`));
+  const tasks = new Map(); // thread -> [task]
+  for (const e of events) {
+    const thread = `${e.pid}:${e.tid}`;
+    if (e.ph !== 'X' || e.name !== 'ThreadControllerImpl::RunTask' || !mains.has(thread)) continue;
+    if (!tasks.has(thread)) tasks.set(thread, []);
+    tasks.get(thread).push(e);
+  }
+  let busiest = [];
+  let busiestTotal = -1;
+  for (const list of tasks.values()) {
+    const total = list.reduce((sum, e) => sum + e.dur, 0);
+    if (total > busiestTotal) { busiest = list; busiestTotal = total; }
+  }
+  const byWall = busiest.reduce((a, b) => (b.dur > a.dur ? b : a), { dur: 0, tdur: 0 });
+  return {
+    wall: byWall.dur / 1000,
+    cpu: (byWall.tdur || 0) / 1000,
+    longestCpu: busiest.reduce((max, e) => Math.max(max, e.tdur || 0), 0) / 1000,
+    over200: busiest.filter((e) => e.dur > 200000).length,
+  };
+}
+
+// The print window from the press to the filled window: every product's row
+// in it and its print bar in place (added once the document is closed).
+async function timedPrint(browser, page) {
   await startWatch(page);
+  await browser.startTracing(undefined, { categories: ['toplevel', '__metadata'] });
   const cpu0 = await cpuSeconds(page.cdp);
   const t0 = Date.now();
   const [popup] = await Promise.all([
     page.waitForEvent('popup', { timeout: 600000 }),
     page.click('#printCatalog', { timeout: 600000 }),
   ]);
-  await popup.waitForSelector('.table tbody tr.item', { timeout: 600000 });
+  await popup.waitForFunction((n) => document.querySelectorAll('.table tbody tr.item').length === n
+    && !!document.querySelector('.print-bar'), N, { timeout: 600000, polling: 50 });
   const ms = Date.now() - t0;
   const cpu = (await cpuSeconds(page.cdp)) - cpu0;
+  const tasks = longestTasks(await browser.stopTracing());
   await popup.close();
-  return { ms, cpu, ...(await stopWatch(page)) };
+  return { ms, cpu, tasks, ...(await stopWatch(page)) };
 }
 
 const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
+const median = (values) => {
+  const sorted = values.slice().sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const loadAverage = () => os.loadavg().map((l) => l.toFixed(1)).join(' ');
+
+const RUNS = Number(process.env.RUNS || 5);
+const PACKAGE_RUNS = Number(process.env.PACKAGE_RUNS || 3);
 
 (async () => {
   const host = await startHost();
   const browser = await launchBrowser();
+  const backupFile = `${fs.mkdtempSync(`${os.tmpdir()}/tovrelin-bench-`)}/Tovrelin-Backup-bench.json`;
   try {
-    console.log(`${N} products; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
+    console.log(`${N} products; load average at start ${loadAverage()} on ${os.cpus().length} cores`);
     const context = await newTestContext(browser, { acceptDownloads: true, viewport: { width: 1366, height: 900 } });
     const page = await context.newPage();
     page.cdp = await context.newCDPSession(page);
@@ -155,20 +230,29 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
     const pictures = await makePictures(page);
     const sizes = pictures.map((p) => p.length * 0.75 / 1024);
     console.log(`stored pictures: ${VARIANTS} variants, ${Math.min(...sizes).toFixed(0)}-${Math.max(...sizes).toFixed(0)} KB (mean ${(sizes.reduce((a, b) => a + b) / sizes.length).toFixed(0)} KB) at 900 px`);
+    fs.writeFileSync(backupFile, JSON.stringify({
+      app: 'tovrelin', version: '1.5.4', createdAt: '2024-05-01T10:00:00.000Z', categories: [], products: benchProducts(pictures),
+    }, null, 2));
     await seed(page, pictures);
 
-    const report = (label, r) => console.log(`${label.padEnd(40)} ${String(r.ms).padStart(6)} ms (main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms)`
+    const report = (label, r) => console.log(`${label.padEnd(44)} ${String(r.ms).padStart(6)} ms (main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms)`
       + `${r.bytes ? `  ${mb(r.bytes).padStart(8)}` : ''}  longest stall ${r.maxGap.toFixed(0)} ms`);
-    const ready = async () => {
-      await page.reload();
-      await page.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+    const ready = async (p = page) => {
+      await p.reload();
+      await p.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+    };
+    const progressLines = (r) => {
+      const scaling = r.texts.filter((t) => t.startsWith('آماده‌سازی'));
+      const percents = r.texts.filter((t) => t.startsWith('ساخت بسته خروجی'));
+      return { all: r.texts.length, scaling: scaling.length, percents: percents.length, samples: { scaling, percents }, last: r.texts[r.texts.length - 1] };
     };
     const packageReport = (label, r) => {
       report(label, r);
-      const percents = r.texts.filter((t) => t.startsWith('ساخت بسته خروجی'));
-      console.log(`  progress lines: ${r.texts.length} (${r.texts.filter((t) => t.startsWith('آماده‌سازی')).length} while scaling pictures, `
-        + `${percents.length} percents while compressing: ${percents.slice(0, 3).join(' | ')} ... ${percents.slice(-2).join(' | ')})`);
-      console.log(`  final line: ${r.texts[r.texts.length - 1]}`);
+      const lines = progressLines(r);
+      const { scaling, percents } = lines.samples;
+      console.log(`  progress lines: ${lines.all} (${lines.scaling} while preparing pictures${scaling.length ? `: ${scaling[0]} ... ${scaling[scaling.length - 1]}` : ''}; `
+        + `${lines.percents} percents while compressing: ${percents.slice(0, 3).join(' | ')} ... ${percents.slice(-2).join(' | ')})`);
+      console.log(`  final line: ${lines.last}`);
     };
     // The pictures' copies (thumbnail and output copy) are made when a picture
     // is chosen in the editor; pictures stored otherwise (here, written
@@ -177,18 +261,72 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
     await ready();
     await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0, null, { timeout: 1200000, polling: 500 });
     console.log(`copies made in idle time after start-up: ${((Date.now() - idleStart) / 1000).toFixed(1)} s for ${N} pictures`);
-    // Each first output after a page load reads the kept copies.
+
+    // The print window, each the first output after a page load (it reads
+    // the kept copies from the store).
+    console.log(`\nprint window, ${RUNS} runs, each the first output after a page load (load average now ${loadAverage()}):`);
+    const prints = [];
+    for (let run = 1; run <= RUNS; run++) {
+      await ready();
+      const r = await timedPrint(browser, page);
+      prints.push(r);
+      console.log(`  run ${run}: filled in ${String(r.ms).padStart(6)} ms; longest main-thread task ${r.tasks.wall.toFixed(0)} ms `
+        + `(its CPU ${r.tasks.cpu.toFixed(0)} ms), longest by CPU ${r.tasks.longestCpu.toFixed(0)} ms, tasks over 200 ms ${r.tasks.over200}; `
+        + `main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms; longest stall ${r.maxGap.toFixed(0)} ms`);
+    }
+    console.log(`print window, median of ${RUNS}: longest main-thread task ${median(prints.map((r) => r.tasks.wall)).toFixed(0)} ms `
+      + `(longest by CPU ${median(prints.map((r) => r.tasks.longestCpu)).toFixed(0)} ms), filled window ${median(prints.map((r) => r.ms)).toFixed(0)} ms, `
+      + `longest stall ${median(prints.map((r) => r.maxGap)).toFixed(0)} ms`);
+
+    console.log('\nother outputs, once each:');
     await ready();
     report('catalogue file, first after page load', await timed(page, '#exportCatalog'));
     report('catalogue file, again', await timed(page, '#exportCatalog'));
-    report('print window, after the catalogue', await timedPrint(page));
-    packageReport('export package, after the catalogue', await timed(page, '#exportPackage'));
     await ready();
     packageReport('export package, first after page load', await timed(page, '#exportPackage'));
     await context.close();
 
-    // The worst case: no copy made yet and no idle time before the press
-    // (say, a restore and the package at once): the package makes them all.
+    // The first package after a restore, with no idle time at all: each run
+    // in a fresh context, the package pressed as soon as the restore is done.
+    console.log(`\nfirst export package after a restore of ${N} pictured products, no idle time, ${PACKAGE_RUNS} runs (load average now ${loadAverage()}):`);
+    const restores = [];
+    for (let run = 1; run <= PACKAGE_RUNS; run++) {
+      const bare = await newTestContext(browser, { acceptDownloads: true, viewport: { width: 1366, height: 900 } });
+      await bare.addInitScript(() => { window.requestIdleCallback = () => 0; });
+      const fresh = await bare.newPage();
+      fresh.cdp = await bare.newCDPSession(fresh);
+      await fresh.cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+      await fresh.goto(host.url + 'app');
+      await fresh.waitForFunction(() => window.__tovrelinReady === true);
+      const restored = new Promise((resolve, reject) => fresh.on('dialog', (d) => {
+        const message = d.message();
+        d.accept();
+        if (message === 'بازیابی با موفقیت انجام شد.') resolve();
+        else if (message.startsWith('خطا')) reject(new Error(message));
+      }));
+      const t0 = Date.now();
+      await fresh.setInputFiles('#backupInput', backupFile);
+      await restored;
+      const restoreMs = Date.now() - t0;
+      const r = await timed(fresh, '#exportPackage');
+      const lines = progressLines(r);
+      restores.push({ restoreMs, ...r, lines });
+      console.log(`  run ${run}: restore ${String(restoreMs).padStart(6)} ms; package ${String(r.ms).padStart(6)} ms (main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms) ${mb(r.bytes)}, `
+        + `longest stall ${r.maxGap.toFixed(0)} ms; progress lines ${lines.all} (${lines.scaling} preparing pictures, ${lines.percents} percents)`);
+      if (run === 1) {
+        const { scaling, percents } = lines.samples;
+        console.log(`    lines: ${[...scaling.slice(0, 2), '...', ...scaling.slice(-1), ...percents.slice(0, 2), '...', ...percents.slice(-1), lines.last].join(' | ')}`);
+      }
+      await bare.close();
+    }
+    console.log(`first package after a restore, median of ${PACKAGE_RUNS}: package ${median(restores.map((r) => r.ms)).toFixed(0)} ms, `
+      + `restore ${median(restores.map((r) => r.restoreMs)).toFixed(0)} ms, restore and package ${median(restores.map((r) => r.restoreMs + r.ms)).toFixed(0)} ms, `
+      + `progress lines ${median(restores.map((r) => r.lines.all))}, longest stall ${median(restores.map((r) => r.maxGap)).toFixed(0)} ms`);
+
+    // Pictures stored without their copies (an earlier version's data, or a
+    // page closed before they were made) and no idle time before the press:
+    // the package makes them all.
+    console.log('');
     const bare = await newTestContext(browser, { acceptDownloads: true, viewport: { width: 1366, height: 900 } });
     await bare.addInitScript(() => { window.requestIdleCallback = () => 0; });
     const cold = await bare.newPage();
@@ -197,8 +335,7 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
     await cold.goto(host.url + 'app');
     await cold.waitForFunction(() => window.__tovrelinReady === true);
     await seed(cold, pictures);
-    await cold.reload();
-    await cold.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+    await ready(cold);
     const copiesKept = await cold.evaluate(() => new Promise((resolve) => {
       const req = indexedDB.open('tovrelin_v150');
       req.onsuccess = () => {
@@ -206,10 +343,12 @@ const mb = (bytes) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
         count.onsuccess = () => { req.result.close(); resolve(count.result); };
       };
     }));
-    console.log(`output copies kept before the press: ${copiesKept}`);
+    console.log(`stored without copies, then a page load: output copies kept before the press: ${copiesKept}`);
     packageReport('export package, no copy made yet', await timed(cold, '#exportPackage'));
     await bare.close();
+    console.log(`\nload average at the end ${loadAverage()}`);
   } finally {
+    fs.rmSync(path.dirname(backupFile), { recursive: true, force: true });
     await browser.close();
     host.proc.removeAllListeners('exit');
     host.proc.kill();

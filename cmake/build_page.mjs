@@ -1,5 +1,5 @@
 // Builds the page into one self-contained index.html: the modules under
-// scripts/ bundled with esbuild (JSZip included) into one inline script, and
+// scripts/ bundled with esbuild (JSZip and the images' font included) into one inline script, and
 // every line "@include <file>" of page.html replaced by that file.
 // Usage: node build_page.mjs <web dir> <out index.html> [<metafile.json>]
 import { build } from 'esbuild';
@@ -20,6 +20,8 @@ const result = await build({
   target: 'es2020',
   charset: 'utf8',
   legalComments: 'none',
+  // The images' font, shipped inside the page: its bytes as a Uint8Array.
+  loader: { '.woff2': 'binary' },
   write: false,
   metafile: true,
   logLevel: 'warning',

@@ -207,8 +207,10 @@ class Connection {
       return false;
     }
     const std::string_view target(req.target().data(), req.target().size());
-    return send(route(target, req.method() == http::verb::get, context_.page), req.version(), req.keep_alive(),
-                req.method() == http::verb::head) &&
+    const Method method = req.method() == http::verb::get    ? Method::Get
+                          : req.method() == http::verb::head ? Method::Head
+                                                             : Method::Other;
+    return send(route(target, method, context_.page), req.version(), req.keep_alive(), method == Method::Head) &&
            req.keep_alive();
   }
 

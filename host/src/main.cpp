@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -11,9 +12,11 @@
 #include "embedded_files.h"
 #include "probe.h"
 #include "server.h"
+#include "startup_check.h"
 
 namespace {
 constexpr int kCannotListen = 2;
+constexpr int kCannotServe = 3;
 
 // Three asks of a silent occupant take about five seconds in all.
 constexpr std::chrono::milliseconds kAskTimeout{1500};
@@ -25,15 +28,23 @@ bool browserWanted() {
   return !(v && *v && std::string(v) != "0");
 }
 
+int sayWhy(const std::string& line, int status) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return status;
+}
+
 void announce(std::uint16_t port) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
   std::printf("%s\n", url.c_str());
   std::fflush(stdout);
   if (browserWanted()) host::openBrowser(url);
 }
-}  // namespace
 
-int main() {
+int run() {
+  if (const auto why = host::cannotServe(host::freeDescriptors(host::kDescriptorsToServe), host::threadCanStart()))
+    return sayWhy(*why, kCannotServe);
+
   const auto page = embedded::find("web/index.html").value_or(std::string_view{});
 
   std::unique_ptr<host::Listener> listener;
@@ -49,7 +60,7 @@ int main() {
 
   switch (choice.kind) {
     case host::AddressChoice::Kind::CannotListen:
-      return kCannotListen;
+      return sayWhy("Tovrelin cannot start: it could not listen on any port of 127.0.0.1.", kCannotListen);
     case host::AddressChoice::Kind::AlreadyRunning:
       announce(choice.port);
       return 0;
@@ -59,4 +70,14 @@ int main() {
       return 1;
   }
   return 1;
+}
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    // Resources that ran out after the check above: a line, not an abort.
+    return sayWhy(std::string("Tovrelin stopped: ") + e.what(), kCannotServe);
+  }
 }

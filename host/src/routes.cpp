@@ -28,22 +28,34 @@ std::string_view pathOf(std::string_view target) {
   return end == std::string_view::npos ? target : target.substr(0, end);
 }
 
-Answer route(std::string_view target, bool isGet, std::string_view page) {
+Answer route(std::string_view target, Method method, std::string_view page) {
   Answer a;
-  a.headers.reserve(6);
+  a.headers.reserve(8);
+  if (method == Method::Other) {
+    a.status = 405;
+    a.headers = {{"Allow", "GET, HEAD"}};
+    refuseFraming(a);
+    return a;
+  }
   if (pathOf(target) == "/app") {
     a.status = 200;
     a.headers = {{"Content-Type", kHtml},
                  {"Cache-Control", "no-store"},
                  {"X-Content-Type-Options", "nosniff"},
-                 {"Referrer-Policy", "no-referrer"}};
+                 {"Referrer-Policy", "no-referrer"},
+                 // A page of another origin that opened this one gets no
+                 // hold on its window, so it cannot read the data through it
+                 // nor steer it to a look-alike.
+                 {"Cross-Origin-Opener-Policy", "same-origin"}};
     refuseFraming(a);
     a.body = page;
     return a;
   }
   a.status = 302;
   a.headers = {{"Location", "/app"}};
-  if (isGet) {
+  // Only a GET redirect carries a body (HEAD's, like a HEAD answer, has
+  // none to leave out).
+  if (method == Method::Get) {
     a.headers.emplace_back("Content-Type", kHtml);
     a.body = kRedirectBody;
   }

@@ -1,6 +1,6 @@
 // The host's answers, decided without any network: the route table (every
 // path but exactly "/app" is sent to "/app"; "/app", with any query, is the
-// page; methods are not told apart), the check of the Host header, and the
+// page; only GET and HEAD are served), the check of the Host header, and the
 // empty answers that refuse a request.
 #pragma once
 
@@ -23,8 +23,12 @@ struct Answer {
 // The path part of a request target: everything before '?' or '#'.
 std::string_view pathOf(std::string_view target);
 
-// isGet: the request's method is GET (only GET redirects carry a body).
-Answer route(std::string_view target, bool isGet, std::string_view page);
+enum class Method { Get, Head, Other };
+
+// A HEAD answer carries the headers of the GET one; the connection leaves
+// its body out. Any other method is refused with 405, whatever the path:
+// the page takes nothing from a client.
+Answer route(std::string_view target, Method method, std::string_view page);
 
 // The refusal owed to a request by its Host fields: none when there is
 // exactly one and it names this host ("127.0.0.1:<port>" or

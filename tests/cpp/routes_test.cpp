@@ -15,26 +15,32 @@ std::string header(const host::Answer& a, const std::string& name) {
   return "<none>";
 }
 
+using host::Method;
+
 struct RouteCase {
   const char* target;
-  bool isGet;
+  Method method;
   unsigned status;
   const char* location;
   bool hasBody;
 };
 
-void PrintTo(const RouteCase& c, std::ostream* os) { *os << (c.isGet ? "GET " : "POST ") << c.target; }
+const char* methodName(Method m) { return m == Method::Get ? "get" : m == Method::Head ? "head" : "other"; }
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << methodName(c.method) << ' ' << c.target; }
 
 class RouteTable : public ::testing::TestWithParam<RouteCase> {};
 
-TEST_P(RouteTable, AnswersByPathOnly) {
+TEST_P(RouteTable, AnswersByPathAndMethod) {
   const RouteCase c = GetParam();
   const std::string_view page = "<html>page</html>";
-  const host::Answer a = host::route(c.target, c.isGet, page);
+  const host::Answer a = host::route(c.target, c.method, page);
   EXPECT_EQ(a.status, c.status);
   EXPECT_EQ(header(a, "Location"), c.location);
   EXPECT_EQ(header(a, "Content-Security-Policy"), "frame-ancestors 'none'");
   EXPECT_EQ(header(a, "X-Frame-Options"), "DENY");
+  EXPECT_EQ(header(a, "Allow"), c.status == 405 ? "GET, HEAD" : "<none>");
+  EXPECT_EQ(header(a, "Cross-Origin-Opener-Policy"), c.status == 200 ? "same-origin" : "<none>");
   if (c.status == 200) {
     EXPECT_EQ(a.body, page);
     EXPECT_EQ(header(a, "Content-Type"), "text/html; charset=utf-8");
@@ -46,18 +52,28 @@ TEST_P(RouteTable, AnswersByPathOnly) {
     EXPECT_EQ(header(a, "Content-Type"), "text/html; charset=utf-8");
   } else {
     EXPECT_TRUE(a.body.empty());
+    EXPECT_EQ(header(a, "Content-Type"), "<none>");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RouteTable,
-    ::testing::Values(RouteCase{"/", true, 302, "/app", true}, RouteCase{"/app", true, 200, "<none>", true},
-                      RouteCase{"/app?x=1", true, 200, "<none>", true}, RouteCase{"/app/", true, 302, "/app", true},
-                      RouteCase{"/favicon.ico", true, 302, "/app", true}, RouteCase{"/App", true, 302, "/app", true},
-                      RouteCase{"/application", true, 302, "/app", true},
-                      RouteCase{"/app", false, 200, "<none>", true}, RouteCase{"/", false, 302, "/app", false}),
+    ::testing::Values(RouteCase{"/", Method::Get, 302, "/app", true},
+                      RouteCase{"/app", Method::Get, 200, "<none>", true},
+                      RouteCase{"/app?x=1", Method::Get, 200, "<none>", true},
+                      RouteCase{"/app/", Method::Get, 302, "/app", true},
+                      RouteCase{"/favicon.ico", Method::Get, 302, "/app", true},
+                      RouteCase{"/App", Method::Get, 302, "/app", true},
+                      RouteCase{"/application", Method::Get, 302, "/app", true},
+                      // HEAD: the GET answer's headers; the connection drops the body.
+                      RouteCase{"/app", Method::Head, 200, "<none>", true},
+                      RouteCase{"/", Method::Head, 302, "/app", false},
+                      // POST, PUT, DELETE, TRACE and the rest: refused on every path.
+                      RouteCase{"/app", Method::Other, 405, "<none>", false},
+                      RouteCase{"/app?x=1", Method::Other, 405, "<none>", false},
+                      RouteCase{"/", Method::Other, 405, "<none>", false}),
     [](const ::testing::TestParamInfo<RouteCase>& info) {
-      std::string name = std::string(info.param.isGet ? "get" : "other") + "_";
+      std::string name = std::string(methodName(info.param.method)) + "_";
       for (const char* p = info.param.target; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name + "_" + std::to_string(info.index);
     });

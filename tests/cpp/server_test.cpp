@@ -4,6 +4,7 @@
 #include "address_policy.h"
 #include "probe.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -165,21 +166,27 @@ class ServerTest : public ::testing::Test {
   std::uint16_t port_ = host_.port;
 };
 
-TEST_F(ServerTest, PageAndRedirects) {
+TEST_F(ServerTest, PageAndRedirectsForGetAndHeadOnly) {
+  const std::string found = "<a href=\"/app\">Found</a>.\n";
   struct Case {
     http::verb method;
     const char* target;
     unsigned status;
     std::string body;
   } cases[] = {
-      {http::verb::get, "/", 302, "<a href=\"/app\">Found</a>.\n"},
+      {http::verb::get, "/", 302, found},
       {http::verb::get, "/app", 200, std::string(kPage)},
       {http::verb::get, "/app?x=1", 200, std::string(kPage)},
-      {http::verb::get, "/app/", 302, "<a href=\"/app\">Found</a>.\n"},
-      {http::verb::get, "/favicon.ico", 302, "<a href=\"/app\">Found</a>.\n"},
-      {http::verb::post, "/app", 200, std::string(kPage)},
-      {http::verb::post, "/", 302, ""},
+      {http::verb::get, "/app/", 302, found},
+      {http::verb::get, "/favicon.ico", 302, found},
       {http::verb::head, "/", 302, ""},
+      {http::verb::head, "/app", 200, ""},
+      {http::verb::post, "/app", 405, ""},
+      {http::verb::post, "/", 405, ""},
+      {http::verb::put, "/app", 405, ""},
+      {http::verb::delete_, "/app", 405, ""},
+      {http::verb::trace, "/app", 405, ""},
+      {http::verb::options, "/", 405, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(http::to_string(c.method)) + " " + c.target);
@@ -188,13 +195,17 @@ TEST_F(ServerTest, PageAndRedirects) {
     EXPECT_EQ(res.body(), c.body);
     EXPECT_EQ(res["X-Tovrelin-Host"], "1");
     expectFramingRefused(res);
+    EXPECT_EQ(res[http::field::allow], c.status == 405 ? "GET, HEAD" : "");
     if (c.status == 302) {
       EXPECT_EQ(res[http::field::location], "/app");
-    } else {
+    } else if (c.status == 200) {
       EXPECT_EQ(res[http::field::content_type], "text/html; charset=utf-8");
       EXPECT_EQ(res[http::field::cache_control], "no-store");
       EXPECT_EQ(res["X-Content-Type-Options"], "nosniff");
       EXPECT_EQ(res["Referrer-Policy"], "no-referrer");
+      EXPECT_EQ(res["Cross-Origin-Opener-Policy"], "same-origin");
+    } else {
+      EXPECT_EQ(res[http::field::content_length], "0");
     }
     if (!c.body.empty()) EXPECT_EQ(res[http::field::content_type], "text/html; charset=utf-8");
   }
@@ -316,8 +327,9 @@ TEST_F(ServerTest, BodyOfExactlyTheLimitIsTaken) {
   client.send("POST /app HTTP/1.1\r\nHost: " + hostField(port_) + "\r\nConnection: close\r\nContent-Length: 65536\r\n\r\n" +
               std::string(65536, 'b'));
   EXPECT_TRUE(client.closedWithin(3s));
-  EXPECT_EQ(client.answer().result_int(), 200u);
-  EXPECT_EQ(client.answer().body(), kPage);
+  // Read whole, then refused for its method rather than its size.
+  EXPECT_EQ(client.answer().result_int(), 405u);
+  EXPECT_TRUE(client.answer().body().empty());
 }
 
 // Short time-outs, so that slow clients are seen to be closed.
@@ -475,15 +487,23 @@ struct HostProcess {
   pid_t pid = -1;
   std::string address;  // the first line it prints
   int exitStatus = -1;  // when it has already ended
+  int errorsFd = -1;
 
   // `wrapper` runs the host under another program (prlimit).
   explicit HostProcess(std::uint16_t firstPort, std::vector<std::string> wrapper = {}) {
     int fds[2];
+    int errs[2];
     if (pipe(fds) != 0) return;
+    if (pipe(errs) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, errs[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errs[0]);
+    // Only stdin, stdout and stderr go along, so that a descriptor limit
+    // means what it says.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<std::string> env = {"TOVRELIN_PORT=" + std::to_string(firstPort), "TOVRELIN_NO_BROWSER=1"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -495,9 +515,18 @@ struct HostProcess {
     posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    close(errs[1]);
+    errorsFd = errs[0];
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
     close(fds[0]);
+  }
+  // What it wrote on stderr, once it has ended.
+  std::string errors() {
+    std::string text;
+    char c;
+    while (errorsFd >= 0 && read(errorsFd, &c, 1) == 1) text += c;
+    return text;
   }
   bool ended() {
     int status;
@@ -512,6 +541,7 @@ struct HostProcess {
     return exitStatus;
   }
   ~HostProcess() {
+    if (errorsFd >= 0) close(errorsFd);
     if (pid > 0) {
       kill(pid, SIGCONT);
       kill(pid, SIGTERM);
@@ -604,6 +634,27 @@ TEST(HostBinary, EveryCandidateTakenFallsBackToASystemPort) {
   const auto res = request(static_cast<std::uint16_t>(port), http::verb::get, "/app");
   EXPECT_EQ(res.result_int(), 200u);
   EXPECT_NE(res.body().find("<html lang=\"fa\" dir=\"rtl\">"), std::string::npos);
+}
+
+// With too few descriptors the host says why in one line and prints no
+// address; with enough it serves. It never aborts.
+TEST(HostBinary, TooFewDescriptorsAreSaidInOneLine) {
+  const auto base = freeRange();
+  ASSERT_NE(base, 0);
+  for (const int limit : {4, 5, 6, 7, 12, 18}) {
+    SCOPED_TRACE("nofile " + std::to_string(limit));
+    const std::string n = std::to_string(limit);
+    HostProcess h(base, {"/usr/bin/prlimit", "--nofile=" + n + ":" + n});
+    EXPECT_EQ(h.address, "");
+    EXPECT_EQ(h.waitForExit(), 3);
+    const std::string errors = h.errors();
+    EXPECT_EQ(errors.rfind("Tovrelin cannot start: free file descriptors: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  HostProcess enough(base, {"/usr/bin/prlimit", "--nofile=24:24"});
+  EXPECT_EQ(enough.address, url(base));
+  EXPECT_EQ(request(base, http::verb::get, "/app").result_int(), 200u);
+  EXPECT_FALSE(enough.ended());
 }
 
 std::size_t addressSpaceKiB(pid_t pid) {

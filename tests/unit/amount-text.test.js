@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readAmount, readStatus, toRial } from '../../host/web/scripts/amount-text.js';
+import { readAmount, readStatus, toRial } from '../../host/web/scripts/core/text/amount-text.js';
 
 test('readAmount: digits, separators and unit words as shops type them', () => {
   const table = [

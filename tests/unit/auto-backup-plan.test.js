@@ -2,11 +2,11 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   dailyBackupName, beforeBackupName, autoBackupNameInfo, autoBackupNamesToRemove, solarParts,
-} from '../../host/web/scripts/auto-backup-plan.js';
+} from '../../host/web/scripts/core/safety/auto-backup-plan.js';
 import {
   completeBackupText, completeBackupHead, parseCompleteBackup, parseBackup,
-} from '../../host/web/scripts/backup-file.js';
-import { otherAddressText } from '../../host/web/scripts/home-address.js';
+} from '../../host/web/scripts/core/safety/backup-file.js';
+import { otherAddressText } from '../../host/web/scripts/core/app/home-address.js';
 
 test('file names by Solar Hijri day, read back; other names are not ours', () => {
   const at = new Date(2024, 7, 2, 15, 30, 12, 45); // 12 Mordad 1403, local time

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { parseBackup, backupRestoredProducts, backupText, BACKUP_BAD_FILE } from '../../host/web/scripts/backup-file.js';
+import { parseBackup, backupRestoredProducts, backupText, BACKUP_BAD_FILE } from '../../host/web/scripts/core/safety/backup-file.js';
 
 test('restored ids: numbers kept, missing or zero ones take the file position, repeats go past the largest', () => {
   const restored = backupRestoredProducts([

@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   readBulkPlan, bulkResult, bulkPreview, bulkPatches, roundedPrice,
-} from '../../host/web/scripts/bulk-price.js';
-import { applyPatches, undoPatches } from '../../host/web/scripts/group-change.js';
-import { priceHistoryOf } from '../../host/web/scripts/price-history.js';
+} from '../../host/web/scripts/core/product/bulk-price.js';
+import { applyPatches, undoPatches } from '../../host/web/scripts/core/product/group-change.js';
+import { priceHistoryOf } from '../../host/web/scripts/core/product/price-history.js';
 
 // The plan for a form; fails the test when the form does not read.
 function plan(form, currency = 'rial') {

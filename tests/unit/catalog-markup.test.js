@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { catalogHtml, priceColumns, CATALOG_QUERY_FOLD_SCRIPT } from '../../host/web/scripts/catalog-markup.js';
-import { foldQuery } from '../../host/web/scripts/text-fold.js';
-import { DEFAULT_SETTINGS } from '../../host/web/scripts/settings.js';
+import { catalogHtml, priceColumns, CATALOG_QUERY_FOLD_SCRIPT } from '../../host/web/scripts/core/outputs/catalog-markup.js';
+import { foldQuery } from '../../host/web/scripts/core/text/text-fold.js';
+import { DEFAULT_SETTINGS, settingsFromText } from '../../host/web/scripts/core/product/store-settings.js';
 
 const settings = (over = {}) => ({ ...DEFAULT_SETTINGS, storeName: 'فروشگاه', ...over });
 
@@ -120,4 +120,28 @@ test('pictures given for the output replace the stored ones; a product left out 
   assert.equal(html.match(/بدون عکس/g).length, 1);
   // Without the map each product's own picture goes in.
   assert.equal([...catalogHtml({ products, settings: settings() }).matchAll(/<img src="data:image\/jpeg;base64,(FULL|OTHER)"/g)].length, 2);
+});
+
+test('the theme colour reaches the CSS only as #rrggbb; anything else gives the default', () => {
+  const cases = [
+    ['#336699', '#336699'],
+    ['#AbCdEf', '#AbCdEf'],
+    ['red;}</style><script>alert(1)</script>', DEFAULT_SETTINGS.color],
+    ['#12345', DEFAULT_SETTINGS.color],
+    ['url(https://x.example/a.png)', DEFAULT_SETTINGS.color],
+    [12, DEFAULT_SETTINGS.color],
+  ];
+  for (const [color, used] of cases) {
+    const html = catalogHtml({ products: [{ id: 1, name: 'a', category: 'c', price: 1 }], settings: settings({ color }), adText: '' });
+    const style = html.slice(html.indexOf('<style>'), html.indexOf('</style>'));
+    // A light colour may be darkened where it is text; it is still the one
+    // the theme is built from.
+    assert.ok(style.includes(used), `${color}: uses ${used}`);
+    if (used !== color && String(color).length > 8) assert.ok(!html.includes(String(color)), `${color}: not written anywhere`);
+  }
+});
+
+test('stored settings read their colour the same way', () => {
+  assert.equal(settingsFromText(JSON.stringify({ color: 'x;}body{display:none' })).color, DEFAULT_SETTINGS.color);
+  assert.equal(settingsFromText(JSON.stringify({ color: '#00aa00' })).color, '#00aa00');
 });

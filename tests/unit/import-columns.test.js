@@ -1,12 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
-import { cellText } from '../../host/web/scripts/sheet-cell.js';
+import { readSpreadsheet } from '../../host/web/scripts/core/sheets/sheet-file.js';
+import { cellText } from '../../host/web/scripts/core/sheets/sheet-cell.js';
+import { planImport } from '../../host/web/scripts/core/import/import-plan.js';
 import {
-  matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle,
+  matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle, fileProblems, sheetLayout,
   XLSX_NO_SHEET, XLSX_NO_DATA, XLSX_NO_LAYOUT, TEMPLATE_TITLES, OWN_TITLES,
-} from '../../host/web/scripts/import-columns.js';
+} from '../../host/web/scripts/core/import/import-columns.js';
 
 const fixture = (name) => fs.readFileSync(new URL('../fixtures/import/' + name, import.meta.url));
 
@@ -152,4 +153,73 @@ test('the user\'s choices: a field moves to the chosen column, a column can be i
   assert.deepEqual([fieldColumns(m).price, fieldColumns(m).sku, m.columns[3].unit], [2, 0, 'rial']);
   assert.throws(() => setColumnField(m, 0, 'colour'));
   assert.throws(() => setColumnUnit(m, 0, 'dollar'));
+});
+
+test('only columns that hold data are offered, and at most a bounded number of them', () => {
+  const sheet = (rows) => ({ name: 'a', rows, rowNumbers: rows.map((_, i) => i + 1), links: new Map(), merges: [], cuts: [] });
+  // One stray cell at XFD, past an empty column C.
+  const stray = [['نام کالا', 'قیمت'], ['پیچ', 100]];
+  stray[1][16383] = 'x';
+  const mapping = chooseLayout({ sheets: [sheet(stray)] });
+  assert.deepEqual(mapping.columns.map((c) => [c.letter, c.field]), [['A', 'name'], ['B', 'price'], ['XFD', null]]);
+
+  // A thousand filled columns: the bound, the named ones among them.
+  const wide = [[], []];
+  for (let col = 0; col < 1000; col++) {
+    wide[0][col] = 'ستون ' + col;
+    wide[1][col] = col;
+  }
+  wide[0][900] = 'نام کالا';
+  wide[0][950] = 'قیمت';
+  const offered = chooseLayout({ sheets: [sheet(wide)] }).columns;
+  assert.equal(offered.length, 200);
+  assert.deepEqual(offered.filter((c) => c.field).map((c) => [c.col, c.field]), [[900, 'name'], [950, 'price']]);
+
+  // The headerless layout keeps its six columns, filled or not.
+  const headerless = chooseLayout({ sheets: [sheet([['موجود', '', 100, 'پیچ', 'ابزار', 'x.ir'], ['موجود', '', 100, 'مهره', 'ابزار', 'x.ir']])] });
+  assert.deepEqual(headerless.columns.map((c) => c.col), [0, 1, 2, 3, 4, 5]);
+});
+
+test('a header of two rows with merged cells, as LibreOffice saves it: one title per column', async () => {
+  const workbook = await readSpreadsheet(fixture('lo-two-row-header.xlsx'));
+  const mapping = chooseLayout(workbook, { unit: 'rial' });
+  assert.deepEqual([mapping.headerRow, mapping.headerRows, mapping.firstDataRow], [0, 2, 2]);
+  assert.deepEqual(mapping.columns.map((c) => [c.title, c.field, c.unit]), [
+    ['نام کالا', 'name', 'rial'], ['کد کالا', 'sku', 'rial'],
+    ['قیمت‌ها (تومان) فروش', 'price', 'toman'], ['قیمت‌ها (تومان) همکار', 'wholesalePrice', 'toman'],
+    // Titled in the upper row only, merged down over the lower one.
+    ['وضعیت', 'status', 'rial'],
+  ]);
+  const plan = planImport({ sheet: workbook.sheets[0], mapping, products: [] });
+  assert.deepEqual(plan.additions.map((p) => [p.name, p.price, p.wholesalePrice, p.status]), [
+    ['پیچ ۱۰ سانتی', 2500000, 2400000, 'موجود'], ['مهره ۸', 120000, 110000, 'ناموجود'], ['واشر فلزی', 30000, 28000, 'موجود'],
+  ]);
+  assert.deepEqual(fileProblems(workbook, mapping), []);
+
+  // A header over its first data row, with a merged heading above: still one row.
+  const sheet = { name: 'a', rows: [['نام کالا', 'قیمت'], ['پیچ', 100], ['مهره', 200]], rowNumbers: [1, 2, 3], links: new Map(), merges: [{ row: 0, from: 0, to: 1 }], cuts: [] };
+  assert.equal(chooseLayout({ sheets: [sheet] }).firstDataRow, 1);
+});
+
+test('problems of the whole file: names and prices on two sheets, no price column, no status column', async () => {
+  const workbook = await readSpreadsheet(fixture('lo-two-sheets.xlsx'));
+  const mapping = chooseLayout(workbook);
+  assert.equal(mapping.sheetName, 'کالاها');
+  assert.deepEqual(fileProblems(workbook, mapping), [
+    'نام کالاها در شیت «کالاها» است و قیمت‌ها در شیت «قیمت‌ها». هر بار یک شیت وارد می‌شود؛ ستون قیمت را کنار نام کالاها در همان شیت بگذارید و دوباره وارد کنید.',
+    'در این فایل ستونی برای قیمت نیست؛ قیمتی وارد نمی‌شود، کالاهای جدید بدون قیمت ثبت می‌شوند و قیمت کالاهای موجود تغییر نمی‌کند.',
+    'در این فایل ستونی برای وضعیت نیست؛ کالاهای جدید «موجود» ثبت می‌شوند و وضعیت کالاهای موجود تغییر نمی‌کند.',
+  ]);
+  // The prices sheet has no name column: no layout of its own.
+  assert.equal(sheetLayout(workbook.sheets[1], 1), null);
+  // A quantity column stands in for the status.
+  const sheet = { name: 'a', rows: [['نام کالا', 'قیمت', 'تعداد'], ['پیچ', 100, 3]], rowNumbers: [1, 2], links: new Map(), merges: [], cuts: [] };
+  assert.deepEqual(fileProblems({ sheets: [sheet] }, chooseLayout({ sheets: [sheet] })), []);
+});
+
+test('a column whose title is not understood is offered as the field its values look like', () => {
+  const rows = [['نام کالا', 'کد کالا', 'ستون ۲', 'ستون ۳', 'یادداشت'], ['پیچ', 'P-1', '۲۵۰٬۰۰۰', 'ناموجود', 'سفارشی'], ['مهره', 'P-2', 1200, 'موجود', 'انبار ۲']];
+  const sheet = { name: 'a', rows, rowNumbers: [1, 2, 3], links: new Map(), merges: [], cuts: [] };
+  const mapping = chooseLayout({ sheets: [sheet] });
+  assert.deepEqual(mapping.columns.map((c) => [c.field, c.likely]), [['name', undefined], ['sku', undefined], [null, 'price'], [null, 'status'], [null, undefined]]);
 });

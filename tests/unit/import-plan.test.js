@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import ExcelJS from 'exceljs';
-import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
-import { chooseLayout, setColumnField, setColumnUnit } from '../../host/web/scripts/import-columns.js';
-import { planImport, indexProducts } from '../../host/web/scripts/import-plan.js';
-import { NO_CATEGORY } from '../../host/web/scripts/product.js';
+import { readSpreadsheet } from '../../host/web/scripts/core/sheets/sheet-file.js';
+import { chooseLayout, setColumnField, setColumnUnit } from '../../host/web/scripts/core/import/import-columns.js';
+import { planImport, indexProducts, readingsCache } from '../../host/web/scripts/core/import/import-plan.js';
+import { NO_CATEGORY } from '../../host/web/scripts/core/product/product.js';
 
 const AV = 'موجود';
 const UN = 'ناموجود';
@@ -291,6 +291,69 @@ test('re-mapping plans again from the same rows: a column ignored or its unit ch
   assert.equal(products[0].price, 100, 'the products given are never changed');
 });
 
+// A sheet whose cell reads are counted by column, and a look-up whose
+// searches are counted: what a plan reads and matches.
+function watchedSheet(rows) {
+  const reads = new Map();
+  const watched = rows.map((row) => new Proxy(row, {
+    get(target, key, receiver) {
+      if (typeof key === 'string' && /^\d+$/.test(key)) reads.set(Number(key), (reads.get(Number(key)) || 0) + 1);
+      return Reflect.get(target, key, receiver);
+    },
+  }));
+  return { sheet: sheetOf(watched), reads };
+}
+
+function watchedIndex(products) {
+  const index = indexProducts(products);
+  const searches = { count: 0 };
+  for (const key of ['bySku', 'byName']) {
+    const map = index[key];
+    index[key] = { get: (k) => { searches.count++; return map.get(k); } };
+  }
+  return { index, searches };
+}
+
+test('a column change plans again from what was read: only a column not read before is read, and rows are matched again only when the name or SKU column changed', () => {
+  const products = [product(1, { sku: 'A', name: 'a', price: 100 }), product(2, { name: 'b', price: 5 })];
+  const rows = [['کد کالا', 'نام کالا', 'قیمت', 'وضعیت', 'توضیحات', 'وزن']];
+  for (let i = 0; i < 50; i++) rows.push([i % 3 ? 'N' + i : 'A', i % 5 ? 'b' : 'name ' + i, 100 + i, i % 2 ? AV : UN, 'd' + i, i + 1]);
+  const { sheet, reads } = watchedSheet(rows);
+  const { index, searches } = watchedIndex(products);
+  const readings = readingsCache();
+  let mapping = chooseLayout({ sheets: [sheet] });
+  assert.deepEqual(mapping.columns.map((c) => c.field), ['sku', 'name', 'price', 'status', 'description', null]);
+  const plan = (m) => planImport({ sheet, mapping: m, products, index, readings });
+  const readAgain = (m) => {
+    reads.clear();
+    searches.count = 0;
+    const made = plan(m);
+    // What the cache gives is what a plan made afresh gives.
+    assert.deepEqual(made, planImport({ sheet: sheetOf(rows), mapping: m, products }));
+    return { cols: Object.fromEntries(reads), matched: searches.count > 0 };
+  };
+  plan(mapping);
+  const rowCount = rows.length;
+  const steps = [
+    ['price ignored', setColumnField(mapping, 2, null), {}, false],
+    ['its unit changed', setColumnUnit(mapping, 2, 'toman'), {}, false],
+    ['the weights read as the price', setColumnField(mapping, 5, 'price'), { 5: rowCount }, false],
+    ['and back', mapping, {}, false],
+    ['descriptions as the category', setColumnField(mapping, 4, 'category'), { 4: rowCount }, false],
+    ['SKU ignored', setColumnField(mapping, 0, null), {}, true],
+    ['and back, matched as before', mapping, {}, false],
+    ['the name from the descriptions', setColumnField(mapping, 4, 'name'), { 4: rowCount }, true],
+  ];
+  for (const [what, changed, cols, matched] of steps) {
+    assert.deepEqual(readAgain(changed), { cols, matched }, what);
+  }
+  // Another list (the products changed while the preview was open) is matched again.
+  const other = watchedIndex(products.slice());
+  searches.count = 0;
+  planImport({ sheet, mapping, products: other.index.products, index: other.index, readings });
+  assert.ok(other.searches.count > 0);
+});
+
 test('a 10,000-row workbook through the preview: half updates, half new', async () => {
   const n = 10000;
   const products = [];
@@ -310,4 +373,37 @@ test('a 10,000-row workbook through the preview: half updates, half new', async 
   assert.deepEqual([plan.updates.length, plan.additions.length, plan.problems.length], [5000, 5000, 0]);
   assert.deepEqual(plan.rows[0].priceChanges, [{ field: 'price', from: 1000, to: 1100 }]);
   assert.deepEqual([plan.additions[0].id, plan.additions[4999].id, plan.additions[4999].name], [10001, 15000, 'کالای تازه 10000']);
+});
+
+// Elements copied by slice and filter while fn runs: a plan that copies a
+// key's list at every row copies the square of the rows.
+function elementsCopied(fn) {
+  const { slice, filter } = Array.prototype;
+  let copied = 0;
+  Array.prototype.slice = function (...args) { copied += this.length; return slice.apply(this, args); };
+  Array.prototype.filter = function (...args) { copied += this.length; return filter.apply(this, args); };
+  try {
+    return [fn(), copied];
+  } finally {
+    Object.assign(Array.prototype, { slice, filter });
+  }
+}
+
+test('100,000 rows without an SKU column plan with work in proportion to the rows', () => {
+  const N = 100000;
+  const products = Array.from({ length: 1000 }, (_, i) => product(i + 1, { name: 'کالای ' + i, price: 10 }));
+  // Every other name is new; names repeat, so later rows find rows added before them.
+  const rows = [['نام کالا', 'قیمت']];
+  for (let i = 0; i < N; i++) rows.push(['کالای ' + (i % 2 ? i % 1000 : 1000 + (i % 20000)), 20]);
+  const mapping = chooseLayout({ sheets: [sheetOf(rows)] });
+  assert.equal(mapping.columns.some((c) => c.field === 'sku'), false);
+  const [plan, copied] = elementsCopied(() => planImport({ sheet: sheetOf(rows), mapping, products }));
+  assert.ok(copied < 10 * (N + products.length), 'copied ' + copied + ' elements');
+  assert.deepEqual(plan.counts, { added: 10000, updated: 500, unchanged: N - 10500, skipped: 0 });
+  // The rows of one new name all update the record its first row added.
+  const list = applied(products, plan);
+  assert.equal(list.length, 11000);
+  const last = plan.rows[N - 2];
+  assert.equal(last.record, plan.rows[N - 2 - 20000].record);
+  assert.equal(last.record.id, 1000 + 1 + ((N - 2) % 20000) / 2);
 });

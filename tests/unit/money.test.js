@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { fmt, esc } from '../../host/web/scripts/format.js';
-import { moneyText, currencyLabelOf, unitFactorOf } from '../../host/web/scripts/money.js';
+import { fmt, esc } from '../../host/web/scripts/core/text/format.js';
+import { moneyText, currencyLabelOf, unitFactorOf } from '../../host/web/scripts/core/product/money.js';
 
 test('amounts show in the chosen unit with Persian digits; what is not a number shows as zero', () => {
   const cases = [

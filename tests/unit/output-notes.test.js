@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { outputScopeText } from '../../host/web/scripts/output-scope-text.js';
-import { priceModeNote, priceModeShowsPurchase } from '../../host/web/scripts/price-mode-text.js';
-import { fileSizeText } from '../../host/web/scripts/file-size-text.js';
+import { outputScopeText } from '../../host/web/scripts/core/outputs/output-scope-text.js';
+import { priceModeNote, priceModeShowsPurchase } from '../../host/web/scripts/core/outputs/price-mode-text.js';
+import { fileSizeText } from '../../host/web/scripts/core/text/file-size-text.js';
 
 test('the outputs line names what narrows them, with Persian counts, and stays empty when nothing does', () => {
   const cases = [

@@ -1,8 +1,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { pictureCharacters, packageEntryCompression } from '../../host/web/scripts/package-compression.js';
-import { packageBackupPieces } from '../../host/web/scripts/package-backup-pieces.js';
-import { packageBackupText } from '../../host/web/scripts/backup-file.js';
+import { pictureCharacters, packageEntryCompression } from '../../host/web/scripts/core/outputs/package-compression.js';
+import { packageBackupPieces } from '../../host/web/scripts/core/outputs/package-backup-pieces.js';
+import { packageBackupText } from '../../host/web/scripts/core/safety/backup-file.js';
 
 test('package entries made mostly of embedded pictures are stored; other text is compressed', () => {
   const picture = (n) => `data:image/jpeg;base64,${'A/9+'.repeat(n)}==`;

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   PICTURE_STORED, carriedPicture, pictureStoredApart, recordWithoutPicture, recordWithPicture, dataUrlBytes,
   bytesDataUrl,
-} from '../../host/web/scripts/picture-field.js';
+} from '../../host/web/scripts/core/product/picture-field.js';
 
 const JPEG = 'data:image/jpeg;base64,/9j/AA==';
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { priceDigits, priceGrouped } from '../../host/web/scripts/price-field.js';
+import { priceDigits, priceGrouped } from '../../host/web/scripts/core/product/price-field.js';
 
 test('a price field keeps its digits, grouped by thousands', () => {
   assert.deepEqual([priceDigits(null), priceDigits(undefined), priceDigits(12.5)], ['', '', '125']);

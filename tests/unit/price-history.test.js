@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   recordPriceChange, priceHistoryOf, withPriceChange, PRICE_HISTORY_LIMIT,
-} from '../../host/web/scripts/price-history.js';
-import { pricesBefore, importChanges } from '../../host/web/scripts/import-changes.js';
+} from '../../host/web/scripts/core/product/price-history.js';
+import { pricesBefore, importChanges } from '../../host/web/scripts/core/import/import-changes.js';
 
 test('a change is noted per price with its source; the same amount is no change', () => {
   const p = { price: 1000 };
@@ -46,19 +46,21 @@ test('a history is never changed in place', () => {
   assert.notEqual(second.price, first.price);
 });
 
-test('an import\'s changes: every price that moved, and the products added', () => {
-  const a = { name: 'a', price: 100, discountPrice: 0 };
-  const b = { name: 'b', price: 200 };
+test('an import\'s changes: every price that moved, every status, and the products added', () => {
+  const a = { name: 'a', price: 100, discountPrice: 0, status: 'موجود' };
+  const b = { name: 'b', price: 200, status: 'موجود' };
   const c = { name: 'c', price: '300' };
   const list = [a, b, c];
   const noted = pricesBefore(list);
   a.price = 150;
   a.discountPrice = 90;
   c.price = 300;
+  b.status = 'ناموجود';
   const d = { name: 'd', price: 50 };
   list.push(d);
   assert.deepEqual(importChanges(noted, list), {
     priced: [{ p: a, changes: [{ field: 'price', from: 100, to: 150 }, { field: 'discountPrice', from: 0, to: 90 }] }],
+    restated: [{ p: b, from: 'موجود', to: 'ناموجود' }],
     added: [d],
   });
 });

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { BLOCK_SIZE, blockOf, blockBounds, blocksOf, readPlan } from '../../host/web/scripts/record-blocks.js';
+import { BLOCK_SIZE, blockOf, blockBounds, blocksOf, readPlan } from '../../host/web/scripts/core/product/record-blocks.js';
 
 // IndexedDB's key order for the kinds of ids records carry: every number
 // before every string.

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { checkRestoreEntries, checkRestoreCategories, restoreProblemText } from '../../host/web/scripts/restore-check.js';
-import { backupRestoredProducts, RESTORE_MAX_ID } from '../../host/web/scripts/backup-file.js';
+import { checkRestoreEntries, checkRestoreCategories, checkRestoreShop, restoreProblemText, recordWithinBounds } from '../../host/web/scripts/core/safety/restore-check.js';
+import { backupRestoredProducts, RESTORE_MAX_ID } from '../../host/web/scripts/core/safety/backup-file.js';
 
 const ok = { id: 1, name: 'پیچ' };
 
@@ -67,4 +67,66 @@ test('ids that could break later ids get fresh ones; all stay distinct and safe'
   assert.deepEqual(fresh, fresh.map((_, i) => RESTORE_MAX_ID + 1 + i));
   assert.equal(new Set(restored.map((p) => p.id)).size, restored.length);
   assert.ok(restored.every((p) => Number.isSafeInteger(p.id) && Number.isSafeInteger(p.id + 1_000_000)));
+});
+
+test('bounds: a text past its length, a picture that is not an image, free fields too deep or too large, refused at the first', () => {
+  const long = (n) => 'x'.repeat(n);
+  let deep = 1;
+  for (let i = 0; i < 100000; i++) deep = [deep];
+  const cases = [
+    ['a description past 100,000', [ok, { name: 'a', description: long(100001) }], { position: 2, field: 'description', kind: 'long' }],
+    ['a name past 2,000', [{ name: long(2001) }], { position: 1, field: 'name', kind: 'long' }],
+    ['an SKU past 2,000', [{ name: 'a', sku: long(2001) }], { position: 1, field: 'sku', kind: 'long' }],
+    ['a picture that is a page', [{ name: 'a', imageData: 'data:text/html,<script>1</script>' }], { position: 1, field: 'imageData', kind: 'picture' }],
+    ['a picture that is plain text', [{ name: 'a', imageData: 'picture-store' }], { position: 1, field: 'imageData', kind: 'picture' }],
+    ['a picture past 10 MB', [{ name: 'a', imageData: 'data:image/png;base64,' + long(10 * 1024 * 1024) }], { position: 1, field: 'imageData', kind: 'long' }],
+    ['a free field 100,000 deep', [{ name: 'a', extra: deep }], { position: 1, field: 'extra', kind: 'shape' }],
+    ['a free field 21 deep', [{ name: 'a', extra: JSON.parse('['.repeat(21) + ']'.repeat(21)) }], { position: 1, field: 'extra', kind: 'shape' }],
+    ['a free field of many keys', [{ name: 'a', extra: Object.fromEntries(Array.from({ length: 20000 }, (_, i) => ['k' + i, i])) }], { position: 1, field: 'extra', kind: 'shape' }],
+    ['a free text past its size', [{ name: 'a', note: long(100001) }], { position: 1, field: 'note', kind: 'shape' }],
+  ];
+  for (const [what, entries, problem] of cases) {
+    assert.deepEqual(checkRestoreEntries(entries), { problem }, what);
+    const text = restoreProblemText(problem);
+    assert.ok(text.includes('شماره ' + problem.position + ' ') && text.includes('«' + problem.field + '»'), `${what}: ${text}`);
+  }
+});
+
+test('bounds hold at their limits: the largest real texts, pictures and free fields pass', () => {
+  const entry = {
+    name: 'x'.repeat(2000), description: 'د'.repeat(100000), url: 'https://a.example/' + 'p'.repeat(9000),
+    imageData: 'data:image/jpeg;base64,' + 'A'.repeat(10 * 1024 * 1024 - 23), priceHistory: { price: [{ at: '2024', from: 1, to: 2 }] },
+    extra: JSON.parse('['.repeat(20) + ']'.repeat(20)),
+  };
+  const { records, problem } = checkRestoreEntries([entry, { name: 'b', imageData: '' }]);
+  assert.equal(problem, undefined);
+  assert.equal(records.length, 2);
+  assert.deepEqual(checkRestoreCategories(['a'.repeat(2000)]), { categories: ['a'.repeat(2000)] });
+  assert.deepEqual(checkRestoreCategories(['b', 'a'.repeat(2001)]).problem, { position: 2, field: 'categories', kind: 'category-long' });
+});
+
+test('the store settings and ad text of a file are bounded as records are', () => {
+  const cases = [
+    ['a store name past 2,000', { storeName: 'x'.repeat(2001) }, '', 'storeName', 'long'],
+    ['a logo that is not an image', { logoData: 'javascript:alert(1)' }, '', 'logoData', 'picture'],
+    ['a deep free setting', { theme: JSON.parse('['.repeat(30) + ']'.repeat(30)) }, '', 'theme', 'shape'],
+    ['an ad text past 100,000', {}, 'x'.repeat(100001), 'adText', 'long'],
+  ];
+  for (const [what, settings, adText, field, kind] of cases) {
+    const { problem } = checkRestoreShop(settings, adText);
+    assert.deepEqual(problem, { position: null, field, kind }, what);
+    assert.match(restoreProblemText(problem), /هیچ تغییری انجام نشد\.$/, what);
+  }
+  assert.deepEqual(checkRestoreShop({ storeName: 'فروشگاه', logoData: 'data:image/png;base64,AA==', listNumber: 3 }, 'تبلیغ'), {});
+  assert.deepEqual(checkRestoreShop(null, null), {});
+});
+
+test('records stored before the bounds held are cut in memory; records within them are the same object', () => {
+  const fine = { id: 1, name: 'پیچ', description: 'کوتاه', imageData: 'picture-store' };
+  assert.equal(recordWithinBounds(fine), fine);
+  const past = { id: 2, name: 'n'.repeat(3000), description: 'd'.repeat(200000), extra: JSON.parse('['.repeat(30) + ']'.repeat(30)), price: 5 };
+  const cut = recordWithinBounds(past);
+  assert.notEqual(cut, past);
+  assert.deepEqual([cut.name.length, cut.description.length, 'extra' in cut, cut.price], [2000, 100000, false, 5]);
+  assert.equal(past.description.length, 200000, 'the stored record is left as it is');
 });

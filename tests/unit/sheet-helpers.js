@@ -62,3 +62,14 @@ export function odsContent(tables) {
 export function linksOf(sheet) {
   return [...sheet.links].map(([row, cols]) => [row, [...cols]]);
 }
+
+// Runs fn with the platform's inflater hidden, so JSZip inflates.
+export async function withoutPlatformInflater(fn) {
+  const platform = globalThis.DecompressionStream;
+  globalThis.DecompressionStream = undefined;
+  try {
+    return await fn();
+  } finally {
+    globalThis.DecompressionStream = platform;
+  }
+}

@@ -2,10 +2,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import JSZip from 'jszip';
-import { readSpreadsheet } from '../../host/web/scripts/sheet-file.js';
-import { decodeText } from '../../host/web/scripts/sheet-csv.js';
+import { readSpreadsheet } from '../../host/web/scripts/core/sheets/sheet-file.js';
+import { decodeText } from '../../host/web/scripts/core/sheets/sheet-csv.js';
 import {
-  worksheet, workbookXml, relsXml, rowXml, xlsxPackage, odsPackage, odsContent, linksOf,
+  worksheet, workbookXml, relsXml, rowXml, xlsxPackage, odsPackage, odsContent, linksOf, withoutPlatformInflater,
 } from './sheet-helpers.js';
 
 const FIXTURES = new URL('../fixtures/import/', import.meta.url);
@@ -123,6 +123,20 @@ test('xlsx: merged ranges are kept for the rows they start on', async () => {
     '<mergeCells count="3"><mergeCell ref="A2:H2"/><mergeCell ref="B3:B4"/><mergeCell ref="A9:C9"/></mergeCells>');
   const wb = await readSpreadsheet(await xlsxPackage({ 'xl/worksheets/sheet1.xml': sheet }));
   assert.deepEqual(wb.sheets[0].merges, [{ row: 1, from: 0, to: 7 }]);
+});
+
+test('packages read the same whether the platform or JSZip inflates their parts, stored or deflated', async () => {
+  const outcome = (bytes) => readSpreadsheet(bytes).catch((e) => e.code);
+  const files = fs.readdirSync(FIXTURES).filter((name) => /\.(xlsx|ods)$/.test(name)).map((name) => [name, fixture(name)]);
+  const sheet = worksheet(rowXml(1, [['A1', 'نام کالا'], ['B1', 'قیمت']]) + rowXml(2, [['A2', 'ب'.repeat(70000)], ['B2', 12]]));
+  for (const compression of ['STORE', 'DEFLATE']) files.push([compression, await xlsxPackage({ 'xl/worksheets/sheet1.xml': sheet }, { compression })]);
+  const refusals = [];
+  for (const [name, bytes] of files) {
+    const byPlatform = await outcome(bytes);
+    assert.deepEqual(await withoutPlatformInflater(() => outcome(bytes)), byPlatform, name);
+    if (typeof byPlatform === 'string') refusals.push([name, byPlatform]);
+  }
+  assert.deepEqual(refusals, [['lo-locked.xlsx', 'encrypted']]);
 });
 
 test('ods: repeated rows and cells, paragraphs, spaces, links, value types, hidden tables', async () => {

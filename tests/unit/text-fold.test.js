@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { foldText, foldForSearch, foldQuery, foldedIncludes, toAsciiDigits } from '../../host/web/scripts/text-fold.js';
+import { foldText, foldForSearch, foldQuery, foldedIncludes, toAsciiDigits } from '../../host/web/scripts/core/text/text-fold.js';
 
 test('foldText: each rule of the folding table', () => {
   const table = [

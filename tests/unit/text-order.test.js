@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { sortByTexts } from '../../host/web/scripts/text-order.js';
+import { sortByTexts } from '../../host/web/scripts/core/text/text-order.js';
 
 const collator = new Intl.Collator('fa');
 const text = (v) => (v == null ? '' : String(v));

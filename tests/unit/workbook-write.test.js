@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import JSZip from 'jszip';
-import { xlsxParts, makeWorkbook } from '../../host/web/scripts/workbook-write.js';
+import { xlsxParts, makeWorkbook } from '../../host/web/scripts/core/outputs/workbook-write.js';
 
 test('the sheet: a heading row per category, a link relationship per product with a link, XML-safe text', async () => {
   const parts = xlsxParts([
@@ -14,7 +14,7 @@ test('the sheet: a heading row per category, a link relationship per product wit
   assert.match(sheet, /<t>بدون دسته‌بندی<\/t>/);
   assert.match(sheet, /<t>b &amp; &lt;c&gt;<\/t>/, 'control characters dropped, markup escaped');
   assert.match(sheet, /<v>1000000000000000000000<\/v>/, 'no exponent in numbers');
-  assert.match(parts.get('xl/worksheets/_rels/sheet1.xml.rels'), /Target="x.example\/\?a=1&amp;b=2"/);
+  assert.match(parts.get('xl/worksheets/_rels/sheet1.xml.rels'), /Target="https:\/\/x.example\/\?a=1&amp;b=2"/);
 
   const zip = await JSZip.loadAsync(await makeWorkbook([{ id: 1, name: 'a' }]).arrayBuffer());
   assert.ok(zip.file('xl/workbook.xml') && !zip.file('xl/worksheets/_rels/sheet1.xml.rels'), 'no relationships part without links');
@@ -65,4 +65,18 @@ test('a list long enough to be written in many pieces gives every part whole and
   assert.equal(links.length, 2000);
   assert.deepEqual(targets.map((m) => Number(m[1])), links.map((_, i) => i + 1), 'one relationship per link, numbered in order');
   assert.ok(targets.every((m) => /^https:\/\/e\.example\/\d+\?a&amp;b$/.test(m[2])));
+});
+
+test('hyperlinks are the catalogue\'s links: http(s) as typed, any other scheme or none made https', () => {
+  const cases = [
+    ['https://shop.example/a?b=1', 'https://shop.example/a?b=1'],
+    ['HTTP://shop.example/', 'HTTP://shop.example/'],
+    ['javascript:alert(1)', 'https://javascript:alert(1)'],
+    ['data:text/html,<script>alert(1)</script>', 'https://data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;'],
+    ['//shop.example/x', 'https://shop.example/x'],
+    ['file:///C:/Windows/calc.exe', 'https://file:///C:/Windows/calc.exe'],
+  ];
+  const parts = xlsxParts(cases.map(([url], i) => ({ id: i + 1, name: 'n' + i, url })));
+  const targets = [...parts.get('xl/worksheets/_rels/sheet1.xml.rels').matchAll(/Target="([^"]*)"/g)].map((m) => m[1]);
+  assert.deepEqual(targets, cases.map(([, target]) => target));
 });

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import JSZip from 'jszip';
-import { makeZip, crc32, u16, u32, concat } from '../../host/web/scripts/zip.js';
+import { makeZip, crc32, u16, u32, concat } from '../../host/web/scripts/core/outputs/zip.js';
 
 // makeZip on [name, text] pairs; resolves with the bytes and the Blob's type.
 async function zipInPage(entries) {
@@ -136,6 +136,18 @@ test('an entry given in pieces is the archive of the pieces joined', async () =>
   assert.equal(pieced.buf.toString('hex'), joined.buf.toString('hex'));
   const single = await zipInPage([['one', ['only']]]);
   assert.equal(single.buf.toString('hex'), (await zipInPage([['one', 'only']])).buf.toString('hex'));
+});
+
+test('an entry given as bytes is stored as they are, beside text entries', async () => {
+  // Bytes that are not UTF-8 (a PNG's signature and high bytes): any encoding
+  // of them as text would change them.
+  const png = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0xff, 0x00, 0xc3, 0x28, ...new Array(70000).fill(0xfe)]);
+  const { buf } = await zipInPage([['a.txt', 'سلام'], ['1.png', png], ['2.png', new Uint8Array(0)]]);
+  const zip = await JSZip.loadAsync(buf, { checkCRC32: true });
+  assert.deepEqual(Object.keys(zip.files), ['a.txt', '1.png', '2.png']);
+  assert.deepEqual(await zip.file('1.png').async('uint8array'), png);
+  assert.equal((await zip.file('2.png').async('uint8array')).length, 0);
+  assert.equal(await zip.file('a.txt').async('string'), 'سلام');
 });
 
 test('independent readers accept the archive; two archives of the same entries are equal', async () => {

@@ -6,7 +6,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { settingsRecord, seed, downloadFrom, openFile, toolbarButton } = require('./publish-helpers');
+const { settingsRecord, downloadFrom, openFile, toolbarButton } = require('./publish-helpers');
+const { seed } = require('./data-helpers');
 
 const env = usePage();
 

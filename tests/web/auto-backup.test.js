@@ -15,8 +15,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
 const { descriptionArea } = require('./list-helpers');
-const { seed, watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { storedState, shownState, waitUntil, SETTINGS_KEY, AD_TEXT_KEY } = require('./safety-helpers');
+const { watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
+const { storedState, shownState, waitUntil } = require('./safety-helpers');
+const { SETTINGS_KEY, AD_TEXT_KEY, seedThroughPage, reloadReady, loadReady } = require('./data-helpers');
 
 const env = usePage();
 
@@ -29,7 +30,7 @@ const SHOP = [
 const SETTINGS = { storeName: 'فروشگاه نمونه', currency: 'toman', phone: '021' };
 
 function plan() {
-  return import('../../host/web/scripts/auto-backup-plan.js');
+  return import('../../host/web/scripts/core/safety/auto-backup-plan.js');
 }
 
 // A page whose folder dialog picks FOLDER of the private file system; with
@@ -59,22 +60,18 @@ async function openWithFolderDialog({ askAgain = false, noFolderAccess = false }
   page.on('pageerror', (e) => page.errors.push(e));
   const dialogs = watchDialogs(page);
   await page.clock.install();
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   return { context, page, dialogs };
 }
 
 async function seedShop(page) {
-  await page.evaluate(([sk, s, ak]) => {
-    localStorage.setItem(sk, JSON.stringify(s));
-    localStorage.setItem(ak, 'تبلیغ نمونه');
-  }, [SETTINGS_KEY, SETTINGS, AD_TEXT_KEY]);
-  await seed(page, SHOP, ['ابزار', 'بی‌کالا']);
+  await seedThroughPage(page, { products: SHOP, categories: ['ابزار', 'بی‌کالا'], settings: SETTINGS, adText: 'تبلیغ نمونه' });
 }
 
 // The folder's files: name -> text. A write in progress swaps a file in
-// place, so one may vanish or change between the listing and the reading:
-// the folder is then read again.
+// place, so one may vanish or change between the listing and the reading,
+// and a file it is creating is empty until then: the folder is then read
+// again (a file that stays empty is returned as it is).
 function folderContent(page) {
   return page.evaluate(async (folder) => {
     const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder, { create: true });
@@ -84,6 +81,7 @@ function folderContent(page) {
         for await (const entry of dir.values()) {
           if (entry.kind === 'file' && !entry.name.endsWith('.crswap')) files[entry.name] = await (await entry.getFile()).text();
         }
+        if (Object.values(files).includes('') && attempt < 200) continue;
         return files;
       } catch (e) {
         // No timer between attempts: the page's clock may be a fake one.
@@ -145,7 +143,7 @@ test('a chosen folder gets a complete backup at once, then after changes at most
 
   // Just before an import: a file of its own, holding the data before it.
   await importThroughPreview(page, 'l.xlsx', await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['پیچ', 150]]));
-  await dialogs.until(/^گزارش تغییرات Excel/);
+  await dialogs.until(/^ورود اطلاعات انجام شد/);
   files = await folderContent(page);
   const beforeImport = Object.keys(files).filter((n) => (autoBackupNameInfo(n) || {}).reason === 'import');
   assert.equal(beforeImport.length, 1);
@@ -169,7 +167,7 @@ test('the folder\'s files restore through their own button, settings and ad text
   await page.getByRole('button', { name: 'بازیابی از پشتیبان خودکار' }).click();
   await page.locator('#autoBackupFiles .copy-row').first().waitFor();
   const rows = await page.$$eval('#autoBackupFiles .copy-row', (rs) => rs.map((r) => [...r.children].slice(0, 3).map((c) => c.textContent)));
-  assert.deepEqual(rows.map((r) => [r[1], r[2]]), [['پیش از پاک کردن کلیه اطلاعات', '۲ کالا'], ['پشتیبان روزانه', '۲ کالا']]);
+  assert.deepEqual(rows.map((r) => [r[1], r[2]]), [['پیش از پاک کردن همه', '۲ کالا'], ['پشتیبان روزانه', '۲ کالا']]);
   assert.ok(rows.every((r) => /^[۰-۹]{4}\/[۰-۹]{1,2}\/[۰-۹]{1,2}/.test(r[0])), rows[0][0]);
   await page.locator('#autoBackupFiles .copy-row').nth(1).getByRole('button', { name: 'بازگردانی' }).click();
   const seen = await dialogs.until(/^بازیابی با موفقیت/);
@@ -181,12 +179,14 @@ test('the folder\'s files restore through their own button, settings and ad text
   assert.equal((await shownState(page)).adText, 'تبلیغ نمونه');
   assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
 
-  // "بازیابی اطلاعات" reads the same file as any backup: products and categories only.
+  // "بازیابی اطلاعات" reads the same file as any backup, and asks whether the
+  // settings and ad text come too: No keeps them.
   const daily = dailyOf(await folderContent(page))[0];
   const text = (await folderContent(page))[daily];
   await page.evaluate(() => { document.getElementById('adText').value = 'دیگر'; document.getElementById('adText').dispatchEvent(new Event('input')); });
+  dialogs.answer(true, false);
   await chooseFile(page, 'backupInput', daily, Buffer.from(text), 'application/json');
-  await dialogs.until(/^بازیابی با موفقیت/);
+  assert.equal((await dialogs.until(/^بازیابی با موفقیت/))[1], 'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟');
   assert.deepEqual((await storedState(page)).products, before.products);
   assert.equal((await storedState(page)).local[AD_TEXT_KEY], 'دیگر');
   await context.close();
@@ -223,8 +223,7 @@ test('when the browser asks for the folder permission again, one button grants i
   await openWindow(page);
   await page.getByRole('button', { name: 'انتخاب پوشه' }).click();
   await waitUntil(async () => dailyOf(await folderContent(page)).length === 1, 'the first backup');
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   const bar = page.locator('#folderPermissionBar');
   await bar.waitFor({ state: 'visible' });
   assert.match(await bar.textContent(), new RegExp(`«${FOLDER}»`));
@@ -248,8 +247,7 @@ test('an empty store says what may have happened and brings the data back from t
     await saveAll([]);
     await new Promise((resolve) => { indexedDB.deleteDatabase('tovrelin_backup_folder').onsuccess = resolve; });
   });
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   const notice = page.locator('#emptyStoreNotice');
   await notice.waitFor({ state: 'visible' });
   const port = new URL(env.url).port;
@@ -281,13 +279,45 @@ test('without folder access: the window says so, and a reminder comes once the d
     localStorage.setItem('tovrelin_last_change_v1', String(Date.now() - 9 * 86400000));
     localStorage.setItem('tovrelin_last_backup_download_v1', String(Date.now() - 8 * 86400000));
   });
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   assert.ok(!(await reminder.isVisible()), 'old, but nothing changed since');
   await (await descriptionArea(page, 1)).fill('تغییر');
   await reminder.waitFor({ state: 'visible' });
   const [download] = await Promise.all([page.waitForEvent('download'), reminder.getByRole('button', { name: 'دریافت پشتیبان اکنون' }).click()]);
   assert.match(download.suggestedFilename(), /^Tovrelin-Backup-\d{4}-\d\d-\d\d\.json$/);
   await reminder.waitFor({ state: 'hidden' });
+  await context.close();
+});
+
+test('a failed folder write shows a bar on the main page, in Persian, with what to do; a retry that works takes it away', async () => {
+  const { context, page } = await openWithFolderDialog();
+  await seedShop(page);
+  await chooseFolder(page);
+  await page.locator('#closeAutoBackup').click();
+  const bar = page.locator('#folderErrorBar');
+  assert.equal(await bar.isHidden(), true);
+  const cases = [
+    ['NotFoundError', 'A requested file or directory could not be found at the time an operation was processed.', 'فایل یا پوشه پیدا نشد؛ شاید حذف یا جابه‌جا شده است.'],
+    ['NoModificationAllowedError', 'An attempt was made to modify an object where modifications are not allowed.', 'فایل قفل است یا برنامه دیگری از آن استفاده می‌کند.'],
+    ['NotAllowedError', 'The request is not allowed by the user agent.', 'مرورگر اجازه دسترسی نداد.'],
+  ];
+  for (const [name, english, persian] of cases) {
+    await page.evaluate(([n, m]) => {
+      window.realGetFileHandle = window.realGetFileHandle || FileSystemDirectoryHandle.prototype.getFileHandle;
+      FileSystemDirectoryHandle.prototype.getFileHandle = () => Promise.reject(new DOMException(m, n));
+    }, [name, english]);
+    await page.evaluate(() => window.__tovrelin.autoBackup.writeDailyBackup());
+    await bar.waitFor({ state: 'visible' });
+    const text = await bar.textContent();
+    assert.ok(text.includes(`«${FOLDER}»`) && text.includes(persian), `${name}: ${text}`);
+    assert.doesNotMatch(text, /[A-Za-z]/, `${name}: no English`);
+    await openWindow(page);
+    assert.match(await page.textContent('#autoBackupStatus'), new RegExp('نوشتن پشتیبان ناموفق بود: ' + persian.replace(/[.]/g, '\\.')));
+    await page.locator('#closeAutoBackup').click();
+  }
+  assert.deepEqual(await bar.getByRole('button').allTextContents(), ['تلاش دوباره', 'انتخاب پوشه دیگر']);
+  await page.evaluate(() => { FileSystemDirectoryHandle.prototype.getFileHandle = window.realGetFileHandle; });
+  await bar.getByRole('button', { name: 'تلاش دوباره' }).click();
+  await bar.waitFor({ state: 'hidden' });
   await context.close();
 });

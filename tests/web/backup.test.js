@@ -11,8 +11,10 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
-const { seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
+const { openWith: openStored, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
+const { seedThroughPage, reloadReady, pageReadAll, storedCategories } = require('./data-helpers');
 const { rawDatabase, recordBlocksMade, descriptionArea } = require('./list-helpers');
+const { hostileBackups } = require('./hostile-files');
 
 const env = usePage();
 
@@ -21,8 +23,11 @@ const UN = 'ناموجود';
 const RESTORED = 'بازیابی با موفقیت انجام شد.';
 const RESTORE_FAILED = 'خطا در بازیابی: ';
 const CLEAR_WARNING = 'هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟';
-const CLEAR_FINAL = 'تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟';
+const CLEAR_FINAL = 'تأیید نهایی: کلیه اطلاعات پاک می‌شود. فقط یک نسخه ایمنی از اطلاعات فعلی در همین مرورگر می‌ماند که از پنجره «نسخه‌های ایمنی» می‌توانید آن را بازگردانید یا حذف کنید. مطمئن هستید؟';
+const NOT_JSON = 'متن فایل JSON معتبر نیست؛ شاید فایل ناقص است یا فایل پشتیبان نیست.';
+const QUOTA_FULL = 'فضای ذخیره‌سازی مرورگر پر است.';
 const CLEARED = 'کلیه اطلاعات برنامه پاک شد.';
+const SETTINGS_TOO = 'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟';
 const ask = (n) => `تعداد ${n} کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟`;
 
 const RECORDS = [
@@ -37,12 +42,7 @@ const RECORDS = [
 ];
 const SAVED_CATEGORIES = ['بی‌استفاده', 'ابزار'];
 
-async function openWith(records, categories) {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  if (records) await seed(opened.page, records, categories);
-  return opened;
-}
+const openWith = (records, categories) => openStored(env, { products: records, categories });
 
 function restoreFile(opened, content, name = 'backup.json') {
   const text = typeof content === 'string' ? content : JSON.stringify(content);
@@ -69,7 +69,7 @@ test('a data backup restored into a cleared page gives back the same records and
   const text = buf.toString('utf8');
   const backup = JSON.parse(text);
   assert.equal(text, JSON.stringify(backup, null, 2), 'two-space indentation');
-  assert.deepEqual(Object.keys(backup), ['app', 'version', 'createdAt', 'categories', 'products']);
+  assert.deepEqual(Object.keys(backup), ['app', 'version', 'createdAt', 'categories', 'products', 'settings', 'adText']);
   assert.equal(backup.app, 'tovrelin');
   assert.equal(backup.version, '1.5.4');
   assert.match(backup.createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
@@ -79,17 +79,113 @@ test('a data backup restored into a cleared page gives back the same records and
 
   await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
   await dialogs.until(new RegExp(CLEARED));
-  assert.deepEqual(await stored(page), []);
+  assert.deepEqual(await pageReadAll(page), []);
 
   await chooseFile(page, 'backupInput', name, buf, 'application/json');
-  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(3), RESTORED]);
+  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(3), SETTINGS_TOO, RESTORED]);
   for (const when of ['after the restore', 'after a reload']) {
-    assert.deepEqual(await stored(page), RECORDS, when);
+    assert.deepEqual(await pageReadAll(page), RECORDS, when);
     assert.deepEqual(await storedCategories(page), backup.categories, when);
     assert.equal(await page.textContent('#count'), '۳', when);
-    await page.reload();
-    await page.waitForFunction(() => window.__tovrelinReady === true);
+    await reloadReady(page);
   }
+  await opened.context.close();
+});
+
+// Everything of the shop a cleared page has lost, as the settings window
+// would show it; the logo is a tiny picture.
+const SHOP = {
+  storeName: 'فروشگاه نمونه', listNumber: 42, phone: '۰۲۱۱۲۳۴', whatsapp: '0912', instagram: 'shop.ir',
+  channel: 'chan', website: 'shop.example', currency: 'toman', color: '#336699',
+  logoData: 'data:image/png;base64,iVBORw0KGgo=',
+};
+const AD = 'تخفیف ویژه\nهفته آخر';
+
+test('backup, clear, restore gives the whole shop back; "No" leaves settings and ad text; five-key files restore as before', async () => {
+  const opened = await openStored(env, { products: RECORDS.slice(1), settings: SHOP, adText: AD });
+  const { page, dialogs } = opened;
+  const { buf } = await downloadFrom(page, 'پشتیبان اطلاعات');
+  const backup = JSON.parse(buf.toString('utf8'));
+  assert.deepEqual(Object.keys(backup).slice(5), ['settings', 'adText']);
+  assert.equal(backup.adText, AD);
+  const cleared = async () => {
+    await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
+    await dialogs.until(new RegExp(CLEARED));
+  };
+  const shop = () => page.evaluate(() => ({ settings: JSON.parse(localStorage.getItem(SETTINGS_KEY)), adText: localStorage.getItem(AD_TEXT_KEY), shownAd: document.getElementById('adText').value }));
+
+  await cleared();
+  const empty = await shop();
+  dialogs.answer(true, false);
+  await restoreFile(opened, backup);
+  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(2), SETTINGS_TOO, RESTORED]);
+  assert.deepEqual(await shop(), empty, 'No: settings and ad text stay as they were');
+  assert.equal((await pageReadAll(page)).length, 2);
+
+  await cleared();
+  await restoreFile(opened, backup);
+  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(2), SETTINGS_TOO, RESTORED]);
+  for (const when of ['after the restore', 'after a reload']) {
+    const got = await shop();
+    for (const [key, value] of Object.entries(SHOP)) assert.deepEqual(got.settings[key], value, `${when}: ${key}`);
+    assert.equal(got.adText, AD, when);
+    assert.equal(got.shownAd, AD, when);
+    await reloadReady(page);
+  }
+
+  // A file of the five keys only (as written before) asks nothing more and
+  // leaves the settings.
+  const before = await shop();
+  const { settings, adText, ...fiveKeys } = backup;
+  await restoreFile(opened, fiveKeys);
+  assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(2), RESTORED]);
+  assert.deepEqual(await shop(), before);
+  await opened.context.close();
+});
+
+test('files past the bounds are refused before the question, naming the entry and field; the page starts and the store is unchanged', async () => {
+  const opened = await openWith([{ id: 1, name: 'Old', category: 'قدیمی', description: 'کوتاه' }]);
+  const { page, dialogs } = opened;
+  const before = await pageState(page);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bounds-'));
+  try {
+    // One 100 MB description, written in pieces so that the test holds it
+    // once; a free field nested 100,000 deep.
+    const [[, writeHuge], [, writeDeep]] = hostileBackups();
+    const huge = path.join(dir, 'huge.json');
+    writeHuge(huge);
+    const deep = path.join(dir, 'deep.json');
+    writeDeep(deep);
+    const cases = [
+      [huge, 'کالای شماره 2 فایل، فیلد «description» بیش از حد بلند است. هیچ تغییری انجام نشد.'],
+      [deep, 'کالای شماره 1 فایل، فیلد «extra» بیش از حد تو در تو یا بزرگ است. هیچ تغییری انجام نشد.'],
+    ];
+    for (const [file, said] of cases) {
+      await page.setInputFiles('#backupInput', file);
+      assert.deepEqual(await dialogs.until(/^خطا در بازیابی/, 60000), [RESTORE_FAILED + said], 'no question asked');
+      assert.deepEqual(await pageState(page), before);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  await reloadReady(page);
+  assert.deepEqual(await pageState(page), before, 'the page starts on the data it had');
+  await opened.context.close();
+});
+
+test('a record stored past the bounds before they held: the page starts, shows it cut, says so once, and the store keeps it', async () => {
+  const name = 'ن'.repeat(2500);
+  const description = 'د'.repeat(150000);
+  const opened = await openWith([{ id: 1, name, description }, { id: 2, name: 'پیچ' }]);
+  const { page } = opened;
+  const shown = await page.evaluate(() => products.map((p) => [p.name.length, (p.description || '').length]));
+  assert.deepEqual(shown, [[2000, 100000], [3, 0]]);
+  const notices = await page.$$eval('#notices .notice', (ns) => ns.map((n) => n.textContent));
+  assert.equal(notices.filter((t) => /کوتاه‌شده/.test(t)).length, 1, notices.join(' | '));
+  assert.match(notices.find((t) => /کوتاه‌شده/.test(t)), /^۱ کالا/);
+  assert.equal(await page.locator('#rows .product-row').count(), 2);
+  const stored = await pageReadAll(page);
+  assert.deepEqual([stored[0].name, stored[0].description], [name, description], 'nothing is written at start-up');
   await opened.context.close();
 });
 
@@ -103,7 +199,8 @@ test('restore inputs: arrays, wrong shapes, id rules, placeholders', async () =>
     { what: 'an object without products', file: { app: 'tovrelin', categories: [] }, error: 'ساختار فایل معتبر نیست' },
     { what: 'products that are not an array', file: { products: { 1: {} } }, error: 'ساختار فایل معتبر نیست' },
     { what: 'null', file: 'null', error: 'ساختار فایل معتبر نیست' },
-    { what: 'text that is not JSON', file: '{"products": [', error: /JSON/ },
+    { what: 'a truncated file', file: '{"products": [', error: NOT_JSON },
+    { what: 'a zip chosen by mistake', file: 'PK\u0003\u0004 not json', error: NOT_JSON },
     {
       what: 'ids: missing, text, 0, not a number, and repeated ones made fresh',
       file: [{ name: 'a' }, { name: 'b' }, { id: '12', name: 'c' }, { id: 0, name: 'd' }, { id: 'x', name: 'e' },
@@ -129,7 +226,7 @@ test('restore inputs: arrays, wrong shapes, id rules, placeholders', async () =>
       assert.deepEqual(await pageState(opened.page), before, c.what);
     } else {
       assert.deepEqual(messages, [ask(c.asked), RESTORED], c.what);
-      const records = await stored(opened.page);
+      const records = await pageReadAll(opened.page);
       assert.deepEqual(Object.fromEntries(records.map((p) => [p.name, p.id])), c.ids, c.what);
       assert.ok(records.every((p) => typeof p.id === 'number'), c.what);
       if (c.categories) assert.deepEqual(await storedCategories(opened.page), c.categories, c.what);
@@ -159,8 +256,7 @@ test('hostile files are refused before the question and before any write, naming
     assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [RESTORE_FAILED + problem + nothing], file);
     assert.deepEqual(await pageState(opened.page), before, file);
     assert.equal(await opened.page.isVisible('#undoNotice'), false, `${file}: nothing to undo`);
-    await opened.page.reload();
-    await opened.page.waitForFunction(() => window.__tovrelinReady === true);
+    await reloadReady(opened.page);
     assert.deepEqual(await pageState(opened.page), before, `${file}: after a reload`);
     assert.deepEqual(opened.dialogs.seen, [], `${file}: a clean start-up`);
     await opened.context.close();
@@ -173,13 +269,13 @@ test('ids that are too large or infinite, and __proto__ keys, restore safely: la
   await restoreFile(opened, '[{"id":9007199254740993,"name":"big"},{"id":1e309,"name":"inf"},{"id":"Infinity","name":"inf text"},'
     + '{"id":2,"name":"proto","__proto__":{"polluted":true}}]');
   await opened.dialogs.until(new RegExp(RESTORED));
-  const restored = await stored(page);
+  const restored = await pageReadAll(page);
   assert.deepEqual(restored.map((p) => [p.id, p.name]), [[2, 'proto'], [3, 'big'], [4, 'inf'], [5, 'inf text']]);
   assert.equal(await page.evaluate(() => ({}).polluted), undefined);
   const workbook = await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['n1', 1], ['n2', 2], ['n3', 3]]);
   await importThroughPreview(page, 'l.xlsx', workbook);
-  assert.match((await opened.dialogs.until(/^گزارش تغییرات Excel/)).find((m) => m.startsWith('ورود اطلاعات')), /کالای جدید: 3/);
-  assert.deepEqual((await stored(page)).map((p) => p.id), [2, 3, 4, 5, 6, 7, 8]);
+  assert.match((await opened.dialogs.until(/^ورود اطلاعات انجام شد/)).find((m) => m.startsWith('ورود اطلاعات')), /کالای جدید: 3/);
+  assert.deepEqual((await pageReadAll(page)).map((p) => p.id), [2, 3, 4, 5, 6, 7, 8]);
   await opened.context.close();
 });
 
@@ -198,7 +294,7 @@ test('a dismissed question changes nothing, and the same file asks again', async
   await opened.context.close();
 });
 
-test('the export package backup restores products and categories, not settings or ad text', async () => {
+test('the export package backup restores products and categories; its settings and ad text only when asked for', async () => {
   const opened = await openWith(RECORDS, SAVED_CATEGORIES);
   const { page } = opened;
   const { buf } = await downloadFrom(page, 'ساخت بسته خروجی');
@@ -209,12 +305,13 @@ test('the export package backup restores products and categories, not settings o
     localStorage.setItem(SETTINGS_KEY, JSON.stringify({ ...DEFAULT_SETTINGS, storeName: 'فروشگاه', currency: 'toman' }));
     localStorage.setItem(AD_TEXT_KEY, 'تبلیغ');
   });
-  await seed(page, [{ id: 1, name: 'Other' }], []);
+  await seedThroughPage(page, { products: [{ id: 1, name: 'Other' }], categories: [] });
   const before = await pageState(page);
+  opened.dialogs.answer(true, false);
   await chooseFile(page, 'backupInput', 'backup.json', packageBackup, 'application/json');
-  assert.deepEqual(await opened.dialogs.until(new RegExp(RESTORED)), [ask(3), RESTORED]);
+  assert.deepEqual(await opened.dialogs.until(new RegExp(RESTORED)), [ask(3), SETTINGS_TOO, RESTORED]);
   const after = await pageState(page);
-  assert.deepEqual(await stored(page), RECORDS);
+  assert.deepEqual(await pageReadAll(page), RECORDS);
   assert.deepEqual(JSON.parse(after.categories), ['ابزار', 'برق', 'بی‌استفاده']);
   assert.deepEqual([after.settings, after.adText, after.adBox], [before.settings, 'تبلیغ', 'تبلیغ']);
   assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
@@ -240,10 +337,10 @@ test('a failed restore write leaves list, categories and database as before', as
     input.files = files.files;
     input.dispatchEvent(new Event('change', { bubbles: true }));
   }, file);
-  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(1), RESTORE_FAILED + 'disk full']);
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(1), RESTORE_FAILED + QUOTA_FULL]);
   assert.deepEqual(await pageState(page), before);
   const end = Date.now() + 5000;
-  while ((await stored(page))[0].description !== 'تازه') {
+  while ((await pageReadAll(page))[0].description !== 'تازه') {
     assert.ok(Date.now() < end, 'the typed description is saved after the failed restore');
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -261,7 +358,7 @@ test('a restore writes each picture into the picture store with its record, or n
     return c.toDataURL('image/jpeg');
   }, [w, h]);
   const [old, fresh, third] = [await picture(60, 60), await picture(200, 100), await picture(100, 200)];
-  await seed(page, [{ id: 1, name: 'Old', imageData: old }, { id: 5, name: 'Gone', imageData: old }]);
+  await seedThroughPage(page, { products: [{ id: 1, name: 'Old', imageData: old }, { id: 5, name: 'Gone', imageData: old }] });
   await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
   const file = [{ id: 1, name: 'New', imageData: fresh }, { id: 2, name: 'Two', imageData: '' }, { id: 3, name: 'Three', imageData: third }];
 
@@ -278,7 +375,7 @@ test('a restore writes each picture into the picture store with its record, or n
   await recordBlocksMade(page);
   const before = await rawDatabase(page);
   await restoreFile(opened, file);
-  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(3), RESTORE_FAILED + 'disk full']);
+  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), [ask(3), RESTORE_FAILED + QUOTA_FULL]);
   assert.deepEqual(await rawDatabase(page), before);
 
   await page.evaluate(() => { window.refusePictures = false; });
@@ -287,7 +384,7 @@ test('a restore writes each picture into the picture store with its record, or n
   const raw = await rawDatabase(page);
   assert.deepEqual(raw.stores.products.map(([, p]) => p.imageData), ['picture-store', '', 'picture-store']);
   assert.deepEqual(raw.stores.pictures, [[1, fresh], [3, third]]);
-  assert.deepEqual(await stored(page), file);
+  assert.deepEqual(await pageReadAll(page), file);
   // The thumbnails are made anew, from the restored pictures.
   await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
   assert.deepEqual((await rawDatabase(page)).stores.thumbs.map(([id]) => id), [1, 3]);
@@ -316,15 +413,14 @@ test('restore and clearing drop pending description saves of the replaced list',
   }
 });
 
-test('clearing: either question dismissed changes nothing; confirmed, everything is gone for good', async () => {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  const { page, dialogs } = opened;
-  await page.evaluate(() => {
-    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ storeName: 'فروشگاه', currency: 'toman', color: '#aa0000' }));
-    localStorage.setItem(AD_TEXT_KEY, 'تبلیغ');
+test('clearing: either question dismissed changes nothing; confirmed, everything is gone from the page (one safety copy stays)', async () => {
+  const opened = await openStored(env, {
+    products: RECORDS,
+    categories: SAVED_CATEGORIES,
+    settings: { storeName: 'فروشگاه', currency: 'toman', color: '#aa0000' },
+    adText: 'تبلیغ',
   });
-  await seed(page, RECORDS, SAVED_CATEGORIES);
+  const { page, dialogs } = opened;
   const before = await pageState(page);
   const clear = () => page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
 
@@ -347,20 +443,23 @@ test('clearing: either question dismissed changes nothing; confirmed, everything
     assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (ریال)', when);
     assert.equal(await page.evaluate(() => document.documentElement.style.getPropertyValue('--p')), '#155e75', when);
     assert.deepEqual(await page.$$eval('#cat option', (o) => o.map((x) => x.value)), [''], when);
-    await page.reload();
-    await page.waitForFunction(() => window.__tovrelinReady === true);
+    await reloadReady(page);
   }
   await opened.context.close();
 });
 
-test('the full program backup: the page and the guide, opened from disk with empty storage', async () => {
+test('the full program backup: the page, the guide and the data backup; the page opens from disk with empty storage', async () => {
   const opened = await openWith(RECORDS);
   const { name, buf } = await downloadFrom(opened.page, 'پشتیبان کامل برنامه');
   assert.match(name, /^Tovrelin-Full-Backup-\d{4}-\d\d-\d\d\.zip$/);
   assert.equal(name.slice(21, 31), new Date().toISOString().slice(0, 10));
 
   const zip = await JSZip.loadAsync(buf);
-  assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt']);
+  const dataName = `Tovrelin-Backup-${name.slice(21, 31)}.json`;
+  assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt', dataName]);
+  const data = JSON.parse(await zip.file(dataName).async('string'));
+  assert.deepEqual(data.products, RECORDS, 'the data backup beside the page');
+  assert.equal(data.settings.currency, 'rial');
   const guide = await zip.file('راهنما.txt').async('nodebuffer');
   assert.equal(guide.toString('hex'), Buffer.from([
     'Tovrelin - نسخه 1.5.1',
@@ -369,6 +468,8 @@ test('the full program backup: the page and the guide, opened from disk with emp
     '2) اطلاعات کالاها در مرورگر ذخیره می‌شود.',
     '3) برای انتقال اطلاعات، از دکمه پشتیبان اطلاعات استفاده کنید.',
     '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
+    '5) فایل JSON کنار این راهنما، پشتیبان اطلاعات فروشگاه است (کالاها با عکس، دسته‌بندی‌ها، تنظیمات فروشگاه و متن تبلیغ).',
+    '   برای بازگرداندن آن، در برنامه دکمه «بازیابی اطلاعات» را بزنید و همین فایل JSON را انتخاب کنید.',
   ].join('\n'), 'utf8').toString('hex'));
   // The guide's local header follows index.html's record; its name is not ASCII.
   const html = await zip.file('index.html').async('string');

@@ -7,8 +7,9 @@ const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
 const {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, LAMP, SHOP,
-  settingsRecord, seed, storedProducts, downloadFrom, openFile, readCatalogue,
+  settingsRecord, downloadFrom, openFile, readCatalogue,
 } = require('./publish-helpers');
+const { seed, storedProducts } = require('./data-helpers');
 const { SPELLING_PAIRS, spellingProducts } = require('./list-helpers');
 
 const env = usePage();

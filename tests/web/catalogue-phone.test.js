@@ -7,7 +7,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { SHOP, settingsRecord, seed, downloadFrom, openFile } = require('./publish-helpers');
+const { SHOP, settingsRecord, downloadFrom, openFile } = require('./publish-helpers');
+const { seed } = require('./data-helpers');
 
 const env = usePage();
 

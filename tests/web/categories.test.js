@@ -3,20 +3,20 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts } = require('./list-helpers');
 const {
-  CATEGORY_KEY, answerDialogs, waitForDialogs, savedCategoryList, memoryProducts, categoryModal,
-} = require('./editor-helpers');
+  CATEGORY_KEY, product, openSeeded, reloadReady, storedProducts, storedCategories,
+} = require('./data-helpers');
+const { answerDialogs, waitForDialogs, memoryProducts, categoryModal } = require('./editor-helpers');
 
 const env = usePage();
 
-function product(id, category, extra = {}) {
-  return { id, name: `کالا ${id}`, category, price: 0, status: 'موجود', updatedAt: '2024-01-02T03:04:05.000Z', ...extra };
+// A product of a category, with no other field but its name, price, status
+// and time of change.
+function inCategory(id, category) {
+  return product(id, { name: `کالا ${id}`, category, price: 0, updatedAt: '2024-01-02T03:04:05.000Z' }, ['status']);
 }
 
-function seeded(products, saved) {
-  return openSeeded(env, { products, local: { [CATEGORY_KEY]: JSON.stringify(saved) } });
-}
+const seeded = (products, saved) => openSeeded(env, { products, categories: saved });
 
 async function openManager(page) {
   await page.getByRole('button', { name: 'مدیریت دسته‌ها' }).click();
@@ -43,7 +43,7 @@ async function renameDone(page, oldName, newName) {
 }
 
 test('the manager opens with focus in the name field, lists categories, and closes', async () => {
-  const { context, page } = await seeded([product(1, 'ب')], ['الف']);
+  const { context, page } = await seeded([inCategory(1, 'ب')], ['الف']);
   await openManager(page);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'newCategoryName');
   assert.deepEqual(await rowNames(page), ['الف', 'ب']);
@@ -66,26 +66,25 @@ test('adding: trimmed, duplicates refused, empty ignored, listed everywhere at o
   await categoryModal(page).getByRole('button', { name: 'افزودن' }).click();
   await page.fill('#newCategoryName', '  ابزار  ');
   await categoryModal(page).getByRole('button', { name: 'افزودن' }).click();
-  await waitForDialogs(seen, 1);
-  assert.equal(seen[0].message, 'دسته‌بندی ایجاد شد. اکنون می‌توانید کالاهای این دسته را تعریف کنید.');
+  // No alert per category: the list shows it at once.
   assert.equal(await page.inputValue('#newCategoryName'), '');
   assert.deepEqual(await rowNames(page), ['ابزار']);
   assert.deepEqual(await page.locator('#cat option').allTextContents(), ['همه دسته‌ها', 'ابزار']);
 
   await page.fill('#newCategoryName', 'ابزار ');
   await categoryModal(page).getByRole('button', { name: 'افزودن' }).click();
-  await waitForDialogs(seen, 2);
-  assert.equal(seen[1].message, 'این دسته‌بندی از قبل وجود دارد.');
-  assert.equal(seen.length, 2, 'the empty name showed nothing');
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'این دسته‌بندی از قبل وجود دارد.');
+  assert.equal(seen.length, 1, 'the empty name and the new one showed nothing');
 
   await reloadReady(page);
-  assert.deepEqual(await savedCategoryList(page), ['ابزار']);
+  assert.deepEqual(await storedCategories(page), ['ابزار']);
   await context.close();
 });
 
 test('renaming moves products, refuses duplicates, ignores itself and empty names', async () => {
   const { context, page } = await seeded(
-    [product(1, 'الف'), product(2, 'الف'), product(3, 'ب'), product(4, 'فقط کالا')], ['الف', 'ب']);
+    [inCategory(1, 'الف'), inCategory(2, 'الف'), inCategory(3, 'ب'), inCategory(4, 'فقط کالا')], ['الف', 'ب']);
   // A category that products use but the saved list lacks (as after an import).
   await page.evaluate((key) => localStorage.setItem(key, JSON.stringify(['الف', 'ب'])), CATEGORY_KEY);
   const seen = answerDialogs(page);
@@ -99,11 +98,11 @@ test('renaming moves products, refuses duplicates, ignores itself and empty name
   await waitForDialogs(seen, 1);
   assert.equal(seen[0].message, 'نام دسته‌بندی تکراری است.');
   assert.equal(seen.length, 1, 'renaming to itself or to nothing says nothing');
-  assert.deepEqual(await savedCategoryList(page), ['الف', 'ب']);
+  assert.deepEqual(await storedCategories(page), ['الف', 'ب']);
 
   await renameDone(page, 'الف', ' ج ');
   await renameDone(page, 'فقط کالا', 'د');
-  assert.deepEqual(await savedCategoryList(page), ['ج', 'ب', 'د']);
+  assert.deepEqual(await storedCategories(page), ['ج', 'ب', 'د']);
   assert.equal(await page.inputValue('#cat'), '', 'the filter falls back to all categories');
   assert.equal(await page.locator('#rows tr.product-row').count(), 4);
 
@@ -119,7 +118,7 @@ test('renaming moves products, refuses duplicates, ignores itself and empty name
 
 test('deleting: refused with the count while products use it, asked first when empty', async () => {
   const { context, page } = await seeded(
-    [product(1, 'پر'), product(2, 'پر'), product(3, 'پر')], ['پر', 'خالی']);
+    [inCategory(1, 'پر'), inCategory(2, 'پر'), inCategory(3, 'پر')], ['پر', 'خالی']);
   const seen = answerDialogs(page, [false, true]);
   await openManager(page);
 
@@ -137,36 +136,36 @@ test('deleting: refused with the count while products use it, asked first when e
   assert.deepEqual(await rowNames(page), ['پر']);
   assert.deepEqual(await page.locator('#cat option').allTextContents(), ['همه دسته‌ها', 'پر']);
   await reloadReady(page);
-  assert.deepEqual(await savedCategoryList(page), ['پر']);
+  assert.deepEqual(await storedCategories(page), ['پر']);
   assert.equal((await storedProducts(page)).length, 3);
   await context.close();
 });
 
 test('names with apostrophes, quotes and markup are added, renamed and deleted like any other', async () => {
   const names = ["O'Reilly", 'نام "نقل‌قول"', '</div><img src=x onerror="window.__hit=1">', '`${1}` \\ &amp;'];
-  const { context, page } = await seeded([product(1, names[0])], []);
+  const { context, page } = await seeded([inCategory(1, names[0])], []);
   const seen = answerDialogs(page);
   await openManager(page);
   for (const name of names.slice(1)) {
     await page.fill('#newCategoryName', name);
     await categoryModal(page).getByRole('button', { name: 'افزودن' }).click();
   }
-  await waitForDialogs(seen, names.length - 1);
   assert.deepEqual((await rowNames(page)).sort(), [...names].sort());
+  assert.deepEqual(seen, [], 'no alert per category added');
 
   for (const name of names) await renameDone(page, name, name + ' ۲');
   const renamed = names.map((n) => n + ' ۲');
-  assert.deepEqual((await savedCategoryList(page)).sort(), [...renamed].sort());
+  assert.deepEqual((await storedCategories(page)).sort(), [...renamed].sort());
   for (const name of renamed.slice(1)) {
     await row(page, name).getByRole('button', { name: 'حذف' }).click();
     await row(page, name).waitFor({ state: 'detached' });
   }
   assert.deepEqual(await rowNames(page), [renamed[0]]);
-  assert.deepEqual(seen.slice(names.length - 1).map((d) => d.message),
+  assert.deepEqual(seen.map((d) => d.message),
     renamed.slice(1).map((n) => `دسته‌بندی «${n}» حذف شود؟`));
 
   await reloadReady(page);
-  assert.deepEqual(await savedCategoryList(page), [renamed[0]]);
+  assert.deepEqual(await storedCategories(page), [renamed[0]]);
   assert.deepEqual((await storedProducts(page)).map((p) => p.category), [renamed[0]]);
   assert.equal(await page.evaluate(() => window.__hit), undefined);
   assert.deepEqual(page.errors, []);
@@ -174,7 +173,7 @@ test('names with apostrophes, quotes and markup are added, renamed and deleted l
 });
 
 test('a rename whose database write fails is reported and undone', async () => {
-  const { context, page } = await seeded([product(1, 'الف'), product(2, 'ب')], ['ب', 'الف']);
+  const { context, page } = await seeded([inCategory(1, 'الف'), inCategory(2, 'ب')], ['ب', 'الف']);
   const seen = answerDialogs(page);
   await page.evaluate(() => {
     IDBObjectStore.prototype.put = function () { throw new DOMException('disk is full', 'QuotaExceededError'); };
@@ -183,19 +182,47 @@ test('a rename whose database write fails is reported and undone', async () => {
   await openManager(page);
   await renameRow(page, 'الف', 'ج');
   await waitForDialogs(seen, 1);
-  assert.equal(seen[0].message, 'خطا در تغییر نام دسته‌بندی: disk is full');
+  assert.equal(seen[0].message, 'خطا در تغییر نام دسته‌بندی: فضای ذخیره‌سازی مرورگر پر است.');
   assert.deepEqual(await memoryProducts(page), memoryBefore);
-  assert.deepEqual(await savedCategoryList(page), ['ب', 'الف']);
+  assert.deepEqual(await storedCategories(page), ['ب', 'الف']);
   assert.deepEqual(await rowNames(page), ['الف', 'ب']);
 
   await reloadReady(page);
   assert.deepEqual((await storedProducts(page)).map((p) => p.category), ['الف', 'ب']);
-  assert.deepEqual(await savedCategoryList(page), ['ب', 'الف']);
+  assert.deepEqual(await storedCategories(page), ['ب', 'الف']);
+  await context.close();
+});
+
+test('with localStorage full, adding and renaming say so in Persian and memory stays as stored', async () => {
+  const { context, page } = await seeded([inCategory(1, 'الف'), inCategory(2, 'ب')], ['ب', 'الف']);
+  const seen = answerDialogs(page);
+  await page.evaluate(() => {
+    let i = 0;
+    for (const size of [1 << 20, 1 << 14, 1 << 9, 1 << 4, 1]) {
+      const chunk = 'x'.repeat(size);
+      try { for (;;) localStorage.setItem(`filler${i++}`, chunk); } catch (e) { /* full at this size */ }
+    }
+  });
+  const memoryBefore = await memoryProducts(page);
+  await openManager(page);
+  await page.fill('#newCategoryName', 'دسته‌ای تازه با نامی بلند');
+  await page.click('#addCategory');
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'خطا در ایجاد دسته‌بندی: فضای ذخیره‌سازی مرورگر پر است.');
+  assert.deepEqual(await rowNames(page), ['الف', 'ب']);
+
+  await renameRow(page, 'الف', 'الف با نامی بسیار بلندتر از پیش');
+  await waitForDialogs(seen, 2);
+  assert.equal(seen[1].message, 'خطا در تغییر نام دسته‌بندی: فضای ذخیره‌سازی مرورگر پر است.');
+  assert.deepEqual(await memoryProducts(page), memoryBefore);
+  assert.deepEqual((await storedProducts(page)).map((p) => p.category), ['الف', 'ب']);
+  assert.deepEqual(await storedCategories(page), ['ب', 'الف']);
+  assert.deepEqual(await rowNames(page), ['الف', 'ب']);
   await context.close();
 });
 
 test('names that differ only in how Persian is written are one category, when adding and renaming', async () => {
-  const { context, page } = await seeded([product(1, 'لپ تاپ'), product(2, 'کتاب')], ['لپ تاپ', 'کتاب', 'CHG']);
+  const { context, page } = await seeded([inCategory(1, 'لپ تاپ'), inCategory(2, 'کتاب')], ['لپ تاپ', 'کتاب', 'CHG']);
   const seen = answerDialogs(page);
   await openManager(page);
   const adding = [
@@ -214,14 +241,14 @@ test('names that differ only in how Persian is written are one category, when ad
   await renameRow(page, 'کتاب', 'لپ\u200cتاپ');
   await waitForDialogs(seen, adding.length + 1);
   assert.equal(seen[adding.length].message, 'نام دسته‌بندی تکراری است.');
-  assert.deepEqual(await savedCategoryList(page), ['لپ تاپ', 'کتاب', 'CHG']);
+  assert.deepEqual(await storedCategories(page), ['لپ تاپ', 'کتاب', 'CHG']);
 
   // A new spelling of its own name is a rename, and the products move with it.
   await renameDone(page, 'لپ تاپ', 'لپ\u200cتاپ');
   assert.deepEqual(await rowNames(page), ['کتاب', 'لپ\u200cتاپ', 'CHG']);
   assert.equal(seen.length, adding.length + 1);
   await reloadReady(page);
-  assert.deepEqual(await savedCategoryList(page), ['لپ\u200cتاپ', 'کتاب', 'CHG']);
+  assert.deepEqual(await storedCategories(page), ['لپ\u200cتاپ', 'کتاب', 'CHG']);
   assert.deepEqual((await storedProducts(page)).map((p) => p.category), ['لپ\u200cتاپ', 'کتاب']);
   await context.close();
 });
@@ -232,16 +259,15 @@ test('Enter in the new-name field adds, as the add button does', async () => {
   await openManager(page);
   await page.locator('#newCategoryName').pressSequentially(' رنگ ');
   await page.locator('#newCategoryName').press('Enter');
-  await waitForDialogs(seen, 1);
-  assert.equal(seen[0].message, 'دسته‌بندی ایجاد شد. اکنون می‌توانید کالاهای این دسته را تعریف کنید.');
   assert.equal(await page.inputValue('#newCategoryName'), '');
   assert.deepEqual(await rowNames(page), ['ابزار', 'رنگ']);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'newCategoryName', 'ready for the next name');
   await page.locator('#newCategoryName').press('Enter'); // empty: nothing
   await page.locator('#newCategoryName').pressSequentially('ابزار');
   await page.locator('#newCategoryName').press('Enter');
-  await waitForDialogs(seen, 2);
-  assert.equal(seen[1].message, 'این دسته‌بندی از قبل وجود دارد.');
-  assert.equal(seen.length, 2);
-  assert.deepEqual(await savedCategoryList(page), ['ابزار', 'رنگ']);
+  await waitForDialogs(seen, 1);
+  assert.equal(seen[0].message, 'این دسته‌بندی از قبل وجود دارد.');
+  assert.equal(seen.length, 1);
+  assert.deepEqual(await storedCategories(page), ['ابزار', 'رنگ']);
   await context.close();
 });

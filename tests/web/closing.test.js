@@ -8,31 +8,21 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { seedStorage, descriptionArea, shownDescription } = require('./list-helpers');
+const { descriptionArea, shownDescription } = require('./list-helpers');
 const { handMadeXlsx } = require('./sheets-helpers');
-const { storedState, CATEGORY_KEY } = require('./safety-helpers');
+const { openAnotherWindow, storedState } = require('./safety-helpers');
+const { CATEGORY_KEY, openSeeded } = require('./data-helpers');
 
 const env = usePage();
 
 const AV = 'موجود';
 
-async function reopen(context) {
-  const page = await context.newPage();
-  page.on('dialog', (d) => d.accept());
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-  return page;
-}
-
 test('a description typed and the page closed at once is kept', async () => {
   for (let round = 0; round < 3; round++) {
-    const { context, page } = await env.open();
-    await seedStorage(page, { products: [{ id: 1, name: 'پیچ', category: 'ابزار', status: AV, description: 'قدیمی' }] });
-    await page.reload();
-    await page.waitForFunction(() => window.__tovrelinReady === true);
+    const { context, page } = await openSeeded(env, { products: [{ id: 1, name: 'پیچ', category: 'ابزار', status: AV, description: 'قدیمی' }] });
     await (await descriptionArea(page, 1)).fill('نوشته و بسته');
     await page.close();
-    const again = await reopen(context);
+    const again = await openAnotherWindow(env, context);
     const [p] = (await storedState(again)).products;
     assert.equal(p.description, 'نوشته و بسته', `round ${round}`);
     assert.match(p.updatedAt, /^\d{4}-\d\d-\d\dT/);
@@ -40,6 +30,30 @@ test('a description typed and the page closed at once is kept', async () => {
     assert.equal(await again.evaluate(() => localStorage.getItem('tovrelin_unsaved_descriptions_v1')), null);
     await context.close();
   }
+});
+
+test('a description typed and the whole browser closed at once is kept', async () => {
+  const { context, page } = await openSeeded(env, { products: [{ id: 1, name: 'پیچ', category: 'ابزار', status: AV, description: 'قدیمی' }] });
+  // A browser closed whole ends its pages without their page-hide and
+  // visibility handlers, and before the delayed save.
+  await page.evaluate(() => {
+    for (const type of ['pagehide', 'visibilitychange', 'beforeunload', 'unload']) {
+      window.addEventListener(type, (e) => e.stopImmediatePropagation(), true);
+    }
+    const later = window.setTimeout;
+    window.setTimeout = (run, delay, ...rest) => later(run, delay === 450 ? 600000 : delay, ...rest);
+  });
+  await (await descriptionArea(page, 1)).fill('نوشته');
+  // Kept already, before any handler of the page's end could run.
+  const kept = JSON.parse(await page.evaluate(() => localStorage.getItem('tovrelin_unsaved_descriptions_v1')));
+  assert.deepEqual(kept && kept.map((e) => [e.id, e.description]), [[1, 'نوشته']]);
+  await page.close();
+  const again = await openAnotherWindow(env, context);
+  const [p] = (await storedState(again)).products;
+  assert.equal(p.description, 'نوشته');
+  assert.equal(await shownDescription(again, 1), 'نوشته');
+  assert.equal(await again.evaluate(() => localStorage.getItem('tovrelin_unsaved_descriptions_v1')), null);
+  await context.close();
 });
 
 test('an ad text the browser refuses to store is reported once, not thrown, and stays in the box', async () => {
@@ -54,7 +68,7 @@ test('an ad text the browser refuses to store is reported once, not thrown, and 
     };
   });
   await page.type('#adText', 'تبلیغ');
-  assert.deepEqual(dialogs, ['خطا در ذخیره متن تبلیغات: no room']);
+  assert.deepEqual(dialogs, ['خطا در ذخیره متن تبلیغات: فضای ذخیره‌سازی مرورگر پر است.']);
   assert.equal(await page.inputValue('#adText'), 'تبلیغ');
   assert.deepEqual(page.errors, []);
   await context.close();
@@ -73,10 +87,7 @@ const RESTORED = bigShop('بازیابی', 'جدید');
 const IMPORT_ROWS = [['نام کالا', 'قیمت فروش'], ...OLD.map((p) => [p.name, p.price + 1])];
 
 async function openBig() {
-  const { context, page } = await env.open();
-  await seedStorage(page, { products: OLD, local: { [CATEGORY_KEY]: '["قدیم"]' } });
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  const { context, page } = await openSeeded(env, { products: OLD, local: { [CATEGORY_KEY]: '["قدیم"]' } });
   page.on('dialog', (d) => d.accept());
   return { context, page };
 }
@@ -147,7 +158,7 @@ async function interrupt(what, { stopAt = null, closeAfter = null }) {
     await new Promise((r) => setTimeout(r, closeAfter));
     await page.close();
   }
-  const again = await reopen(context);
+  const again = await openAnotherWindow(env, context);
   const state = await storedState(again);
   const shown = await again.textContent('#count');
   await context.close();

@@ -1,9 +1,7 @@
 // Helpers for the editor and category tests: dialogs answered and recorded,
-// the page's own windows driven by their buttons, storage read back.
+// the page's own windows driven by their buttons, the products in memory,
+// pictures made and read.
 'use strict';
-
-const CATEGORY_KEY = 'tovrelin_categories_v151';
-const SETTINGS_KEY = 'tovrelin_settings_v1';
 
 // Records every alert and confirm; confirms take their answers from the queue
 // (true when it is empty). Returns the list of { type, message }.
@@ -24,10 +22,6 @@ async function waitForDialogs(seen, count) {
     if (Date.now() > deadline) throw new Error(`expected ${count} dialogs, saw ${JSON.stringify(seen)}`);
     await new Promise((r) => setTimeout(r, 20));
   }
-}
-
-function savedCategoryList(page) {
-  return page.evaluate((key) => JSON.parse(localStorage.getItem(key)), CATEGORY_KEY);
 }
 
 function memoryProducts(page) {
@@ -96,7 +90,7 @@ function describePicture(page, dataUrl) {
 }
 
 module.exports = {
-  CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, savedCategoryList, memoryProducts,
+  answerDialogs, waitForDialogs, memoryProducts,
   productModal, categoryModal, saveAndClose, pressSave, productRow, addCategoryThroughManager,
   pictureFile, describePicture,
 };

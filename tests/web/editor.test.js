@@ -3,10 +3,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts, descriptionArea } = require('./list-helpers');
+const { descriptionArea } = require('./list-helpers');
+const { CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, reloadReady, storedProducts } = require('./data-helpers');
 const {
-  CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, memoryProducts, productModal,
-  saveAndClose, pressSave, productRow, addCategoryThroughManager, pictureFile, describePicture,
+  answerDialogs, waitForDialogs, memoryProducts, productModal, saveAndClose, pressSave, productRow,
+  addCategoryThroughManager, pictureFile, describePicture,
 } = require('./editor-helpers');
 const { DOT_PNG } = require('./publish-helpers');
 
@@ -20,17 +21,10 @@ const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const UNSAVED = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
 const ASKED_UNSAVED = { type: 'confirm', message: UNSAVED };
 
-function product(id, extra = {}) {
-  return {
-    id, sku: '', name: `کالا ${id}`, description: '', category: 'ابزار', price: 0, discountPrice: 0,
-    status: 'موجود', stock: 1, url: '', purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0,
-    imageName: '', imageData: '', ...extra,
-  };
-}
+// A whole record named after its id, in the one saved category.
+const tool = (id, extra = {}) => product(id, { name: `کالا ${id}`, category: 'ابزار', ...extra });
 
-function seeded(products, local = {}) {
-  return openSeeded(env, { products, local: { [CATEGORY_KEY]: JSON.stringify(['ابزار']), ...local } });
-}
+const seeded = (products, local) => openSeeded(env, { products, categories: ['ابزار'], local });
 
 const byId = (list, id) => list.find((p) => p.id === id);
 const fieldValues = (page, ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).value), ids);
@@ -41,7 +35,7 @@ async function openEdit(page, name) {
 }
 
 async function openNew(page) {
-  await page.getByRole('button', { name: '+ محصول جدید' }).click();
+  await page.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click();
   await productModal(page).waitFor({ state: 'visible' });
 }
 
@@ -104,13 +98,13 @@ test('a new user: no category refuses the save, then a product is added, edited 
       status: 'ناموجود', stock: 0, url: 'shop.example/drill', isNew: false });
   await openEdit(page, 'دریل');
   assert.deepEqual(await fieldValues(page, ['eSku', 'eCat', 'eStatus', 'ePrice']), ['D-100', 'ابزار برقی', 'ناموجود', '7,000']);
-  assert.equal(seen.length, 3, 'only the refusal, the unsaved-changes question and the category message were shown');
+  assert.equal(seen.length, 2, 'only the refusal and the unsaved-changes question were shown: adding a category shows no alert');
   assert.deepEqual(page.errors, []);
   await context.close();
 });
 
 test('refused saves keep the editor open and change nothing in memory or storage', async () => {
-  const { context, page } = await seeded([product(1), product(2, { category: '' })]);
+  const { context, page } = await seeded([tool(1), tool(2, { category: '' })]);
   const seen = answerDialogs(page);
   const cases = [
     { open: () => openEdit(page, 'کالا 1'), name: '   ', alert: 'نام کالا را وارد کنید.' },
@@ -190,7 +184,7 @@ test('price fields show digits of every script as grouped ASCII digits, as typed
 });
 
 test('zero prices show 0, empty on focus and save as 0; toman amounts go in and out times ten', async () => {
-  const zero = product(1);
+  const zero = tool(1);
   delete zero.discountPrice; // an absent price shows as 0 too
   const { context, page } = await seeded([zero], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
   await openEdit(page, 'کالا 1');
@@ -218,7 +212,7 @@ test('zero prices show 0, empty on focus and save as 0; toman amounts go in and 
 });
 
 test('amounts that are not whole in the display unit survive a save that leaves them alone', async () => {
-  const odd = product(1, { price: 12345, discountPrice: 1000.5, purchasePrice: 50, wholesalePrice: 7, consumerPrice: 0 });
+  const odd = tool(1, { price: 12345, discountPrice: 1000.5, purchasePrice: 50, wholesalePrice: 7, consumerPrice: 0 });
   const { context, page } = await seeded([odd], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
   await openEdit(page, 'کالا 1');
   assert.deepEqual(await fieldValues(page, PRICE_IDS), ['1,235', '100', '5', '1', '0']);
@@ -317,7 +311,7 @@ test('a save writes that product alone, its picture only when it changed, and re
     c.getContext('2d').fillRect(0, 0, 30, 60);
     return c.toDataURL('image/jpeg');
   });
-  const list = Array.from({ length: 30 }, (_, i) => product(i + 1, { imageName: 'p.jpg', imageData: jpeg }));
+  const list = Array.from({ length: 30 }, (_, i) => tool(i + 1, { imageName: 'p.jpg', imageData: jpeg }));
   await context.close();
   const { context: c2, page: p2 } = await seeded(list);
   await p2.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
@@ -363,7 +357,7 @@ test('a save writes that product alone, its picture only when it changed, and re
   const chosen = await p2.getAttribute('#ePreview', 'src');
   await watch();
   await saveAndClose(p2);
-  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'thumbs.put 6', 'outputs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
+  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'picture-keys.put 6', 'thumbs.put 6', 'outputs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
   const thumb = await p2.evaluate(async () => {
     const img = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.name').textContent === 'کالا 6')
       .querySelector('img.thumb');
@@ -379,7 +373,7 @@ test('a save writes that product alone, its picture only when it changed, and re
 });
 
 test('removal asks first, keeps the category, drops a pending description save and frees the id', async () => {
-  const { context, page } = await seeded([product(1), product(2), product(3, { category: 'رنگ' })],
+  const { context, page } = await seeded([tool(1), tool(2), tool(3, { category: 'رنگ' })],
     { [CATEGORY_KEY]: JSON.stringify(['ابزار', 'رنگ']) });
   const answers = [false, true, true];
   const seen = answerDialogs(page, answers);
@@ -413,7 +407,7 @@ test('removal asks first, keeps the category, drops a pending description save a
 });
 
 test('failed writes are reported and leave memory, list and database in step', async () => {
-  const { context, page } = await seeded([product(1, { price: 500 })]);
+  const { context, page } = await seeded([tool(1, { price: 500 })]);
   const seen = answerDialogs(page);
   const failing = (method) => page.evaluate((m) => {
     window.__kept = window.__kept || {};
@@ -429,7 +423,7 @@ test('failed writes are reported and leave memory, list and database in step', a
   await page.fill('#eName', 'نو');
   await pressSave(page);
   await waitForDialogs(seen, 1);
-  assert.equal(seen[0].message, 'خطا در ذخیره کالا: disk is full');
+  assert.equal(seen[0].message, 'خطا در ذخیره کالا: فضای ذخیره‌سازی مرورگر پر است.');
   assert.ok(await productModal(page).isVisible());
   assert.equal(await memoryText(), before);
   await page.click('#productModal button.secondary');
@@ -440,7 +434,7 @@ test('failed writes are reported and leave memory, list and database in step', a
   await page.fill('#ePrice', '900');
   await pressSave(page);
   await waitForDialogs(seen, 3);
-  assert.equal(seen[2].message, 'خطا در ذخیره کالا: disk is full');
+  assert.equal(seen[2].message, 'خطا در ذخیره کالا: فضای ذخیره‌سازی مرورگر پر است.');
   assert.equal(await memoryText(), before, 'the record is back as it was, field order included');
   assert.deepEqual(await page.locator('#rows td.name').allTextContents(), ['کالا 1']);
 
@@ -453,7 +447,7 @@ test('failed writes are reported and leave memory, list and database in step', a
   await failing('delete');
   await productRow(page, 'تغییر').getByRole('button', { name: 'حذف' }).click();
   await waitForDialogs(seen, 5);
-  assert.equal(seen[4].message, 'خطا در حذف کالا: disk is full');
+  assert.equal(seen[4].message, 'خطا در حذف کالا: فضای ذخیره‌سازی مرورگر پر است.');
   assert.equal(await productRow(page, 'تغییر').count(), 1);
   assert.equal(await page.evaluate(() => products.length), 1);
 
@@ -486,7 +480,7 @@ test('prices typed with Persian and Arabic-Indic digits are stored right, in ria
 });
 
 test('Escape, the backdrop and cancel close at once when nothing changed, and ask first when something did', async () => {
-  const odd = product(1, { price: 12345, imageName: 'dot.png', imageData: DOT_PNG });
+  const odd = tool(1, { price: 12345, imageName: 'dot.png', imageData: DOT_PNG });
   const { context, page } = await seeded([odd], { [SETTINGS_KEY]: JSON.stringify({ currency: 'toman' }) });
   const answers = [];
   const seen = answerDialogs(page, answers);
@@ -555,7 +549,7 @@ test('Escape, the backdrop and cancel close at once when nothing changed, and as
 });
 
 test('Enter in a one-line field saves as the save button does; in the description it starts a new line', async () => {
-  const { context, page } = await seeded([product(1)]);
+  const { context, page } = await seeded([tool(1)]);
   const seen = answerDialogs(page);
   for (const [field, keys] of [['#eName', 'دریل'], ['#eSku', 'D-1'], ['#ePrice', '۵۰۰'], ['#eUrl', 'x.example']]) {
     await openNew(page);
@@ -593,7 +587,7 @@ test('Enter in a one-line field saves as the save button does; in the descriptio
 
 test('a SKU that another product has, by the folding rule, is saved only when the user says so', async () => {
   const { context, page } = await seeded([
-    product(1, { sku: 'CHG-25W', name: 'شارژر سامسونگ' }), product(2, { sku: '' }), product(3, { sku: '' }),
+    tool(1, { sku: 'CHG-25W', name: 'شارژر سامسونگ' }), tool(2, { sku: '' }), tool(3, { sku: '' }),
   ]);
   const answers = [false, true];
   const seen = answerDialogs(page, answers);
@@ -634,8 +628,8 @@ test('a SKU that another product has, by the folding rule, is saved only when th
 
 test('removing the picture shows the empty frame and stores no picture, also after a reload', async () => {
   const { context, page } = await seeded([
-    product(1, { name: 'با عکس', imageName: 'dot.png', imageData: DOT_PNG }),
-    product(2, { name: 'عکس در راه', imageName: 'dot.png', imageData: DOT_PNG }),
+    tool(1, { name: 'با عکس', imageName: 'dot.png', imageData: DOT_PNG }),
+    tool(2, { name: 'عکس در راه', imageName: 'dot.png', imageData: DOT_PNG }),
   ]);
   const seen = answerDialogs(page);
   const removeButton = () => productModal(page).getByRole('button', { name: 'حذف عکس' });

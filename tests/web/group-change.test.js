@@ -6,32 +6,30 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, storedProducts, descriptionArea } = require('./list-helpers');
-const { CATEGORY_KEY, SETTINGS_KEY, answerDialogs, waitForDialogs, productRow, productModal, saveAndClose } = require('./editor-helpers');
+const { descriptionArea } = require('./list-helpers');
+const { SETTINGS_KEY, product, openSeeded, reloadReady, storedProducts, waitForStored } = require('./data-helpers');
+const { answerDialogs, waitForDialogs, productRow, productModal, saveAndClose } = require('./editor-helpers');
 const { chooseFile, excelJsXlsx } = require('./sheets-helpers');
 
 const env = usePage();
 
-const AV = 'موجود';
 const UN = 'ناموجود';
 
-function product(id, name, category, price, extra = {}) {
-  return {
-    id, sku: 'S' + id, name, description: '', category, price, discountPrice: 0, status: AV, stock: 1, url: '',
-    purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0, imageName: '', imageData: '', ...extra,
-  };
+// A whole record whose SKU follows its id.
+function item(id, name, category, price, extra = {}) {
+  return product(id, { sku: 'S' + id, name, category, price, ...extra });
 }
 
 const SHOP = [
-  product(1, 'دریل', 'ابزار', 1234567, { purchasePrice: 1000000 }),
-  product(2, 'پیچ‌گوشتی', 'ابزار', 250000, { purchasePrice: 200000 }),
-  product(3, 'اره', 'ابزار', 0, { purchasePrice: 500000 }),
-  product(4, 'هدفون', 'صوتی', 990000),
-  product(5, 'بلندگو', 'صوتی', 3000000),
+  item(1, 'دریل', 'ابزار', 1234567, { purchasePrice: 1000000 }),
+  item(2, 'پیچ‌گوشتی', 'ابزار', 250000, { purchasePrice: 200000 }),
+  item(3, 'اره', 'ابزار', 0, { purchasePrice: 500000 }),
+  item(4, 'هدفون', 'صوتی', 990000),
+  item(5, 'بلندگو', 'صوتی', 3000000),
 ];
 
 function seeded(products = SHOP, local = {}) {
-  return openSeeded(env, { products, local: { [CATEGORY_KEY]: JSON.stringify(['ابزار', 'صوتی', 'خانگی']), ...local } });
+  return openSeeded(env, { products, categories: ['ابزار', 'صوتی', 'خانگی'], local });
 }
 
 const byId = (list) => Object.fromEntries(list.map((p) => [p.id, p]));
@@ -71,15 +69,6 @@ function tickBox(page, name) {
 
 const toolbarButton = (page, text) => page.locator('.toolbar').getByRole('button', { name: text, exact: true });
 const barButton = (page, text) => page.locator('#selectionBar').getByRole('button', { name: text, exact: true });
-
-async function waitForStored(page, check) {
-  for (let i = 0; i < 100; i++) {
-    const stored = await storedProducts(page);
-    if (check(stored)) return stored;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error('the store never reached the expected state');
-}
 
 test('selection: boxes by the row numbers, kept by product across search and sort, shift-click ranges; off is the usual table', async () => {
   const { context, page } = await seeded();
@@ -248,7 +237,7 @@ test('from another price on the selection, zero prices included when ticked; a n
 });
 
 test('the preview never cuts an amount short: fifteen digits show whole at 800 px', async () => {
-  const { context, page } = await seeded([product(1, 'گوشی با نامی بسیار بلند برای پر کردن ستون نام کالا', 'موبایل', 985000000000000)]);
+  const { context, page } = await seeded([item(1, 'گوشی با نامی بسیار بلند برای پر کردن ستون نام کالا', 'موبایل', 985000000000000)]);
   await page.setViewportSize({ width: 800, height: 900 });
   await toolbarButton(page, 'تغییر گروهی قیمت').click();
   await page.fill('#bulkValue', '10');
@@ -261,7 +250,7 @@ test('the preview never cuts an amount short: fifteen digits show whole at 800 p
 
 test('a long preview draws the rows in view; scrolling brings any row, with its numbers', async () => {
   const name = (n) => 'کالا ' + String(n).padStart(3, '0'); // in list order
-  const many = Array.from({ length: 500 }, (_, i) => product(i + 1, name(i + 1), 'ابزار', (i + 1) * 1000));
+  const many = Array.from({ length: 500 }, (_, i) => item(i + 1, name(i + 1), 'ابزار', (i + 1) * 1000));
   const { context, page } = await seeded(many);
   await toolbarButton(page, 'تغییر گروهی قیمت').click();
   await page.selectOption('#bulkOperation', 'increaseAmount');
@@ -330,7 +319,7 @@ test('move, mark and remove the selection; removing asks once with the count and
 });
 
 test('price history: the editor and an import add to it, the editor shows the sale price\'s with date and source', async () => {
-  const { context, page } = await seeded([product(1, 'دریل', 'ابزار', 100000), product(2, 'اره', 'ابزار', 50000)]);
+  const { context, page } = await seeded([item(1, 'دریل', 'ابزار', 100000), item(2, 'اره', 'ابزار', 50000)]);
   const dialogs = answerDialogs(page);
   await productRow(page, 'دریل').getByRole('button', { name: 'ویرایش' }).click();
   assert.equal(await page.locator('#ePriceHistory').isVisible(), false, 'no history yet');
@@ -345,9 +334,10 @@ test('price history: the editor and an import add to it, the editor shows the sa
 
   await chooseFile(page, 'excelInput', 'list.xlsx', await excelJsXlsx([['نام کالا', 'قیمت فروش'], ['دریل', 150000], ['اره', 50000], ['سوهان', 7000]]));
   await page.getByRole('button', { name: 'ورود کالاها', exact: true }).click();
-  await waitForDialogs(dialogs, 2);
-  assert.match(dialogs[1].message, /^گزارش تغییرات Excel/, 'the report stays as it was');
+  await waitForDialogs(dialogs, 1);
+  assert.match(dialogs[0].message, /^ورود اطلاعات انجام شد/, 'one summary');
   await page.locator('.notice', { hasText: 'ورود از Excel: قیمت ۱ کالا تغییر کرد و ۱ کالای جدید اضافه شد.' }).waitFor();
+  assert.equal(dialogs.length, 1, 'no second alert');
   await page.locator('.notice').getByRole('button', { name: 'نمایش تغییرات' }).click();
   const listed = await page.$$eval('#importChangesBody tr', (trs) => trs.map((tr) => tr.textContent));
   assert.deepEqual(listed, ['کالاقیمتقبل ← بعد (ریال)', 'دریلقیمت فروش۱۲۰٬۰۰۰ ← ۱۵۰٬۰۰۰', 'کالاقیمت فروش (ریال)', 'سوهان۷٬۰۰۰']);

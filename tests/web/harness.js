@@ -83,10 +83,35 @@ function exposePageNames(names) {
   }
 }
 
+// The less used actions sit in the toolbar's menus (<details class="menu">).
+// A button found by its role and name on a page is clicked as a person
+// clicks it: the closed menu holding a button of that name is opened first.
+function openingMenus(page) {
+  const getByRole = page.getByRole.bind(page);
+  page.getByRole = (role, options = {}) => {
+    const locator = getByRole(role, options);
+    if (role !== 'button' || typeof options.name !== 'string') return locator;
+    const click = locator.click.bind(locator);
+    locator.click = async (...args) => {
+      await page.evaluate(({ name, exact }) => {
+        const norm = (t) => t.replace(/\s+/g, ' ').trim();
+        for (const menu of document.querySelectorAll('details.menu:not([open])')) {
+          const holds = [...menu.querySelectorAll('.menu-items button')]
+            .some((b) => (exact ? norm(b.textContent) === name : norm(b.textContent).includes(name)));
+          if (holds) menu.querySelector('summary').click();
+        }
+      }, { name: options.name, exact: !!options.exact });
+      return click(...args);
+    };
+    return locator;
+  };
+}
+
 // A fresh browser context whose pages expose their state to the tests.
 async function newTestContext(browser, options = {}) {
   const context = await browser.newContext(options);
   await context.addInitScript(exposePageNames, PAGE_NAMES);
+  context.on('page', openingMenus);
   return context;
 }
 
@@ -123,6 +148,7 @@ function usePage() {
     const errors = [];
     page.on('pageerror', (e) => errors.push(e));
     page.errors = errors;
+    if (process.env.PAGE_CONSOLE) page.on('console', (m) => console.error('[page]', m.type(), m.text()));
     await page.goto(env.appUrl);
     await page.waitForFunction(() => window.__tovrelinReady === true);
     return { context, page };

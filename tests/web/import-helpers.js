@@ -1,29 +1,23 @@
 'use strict';
 
 // Shared by the import tests: choosing a file as a person does, reading the
-// preview window off the screen, and the alerts' texts.
+// preview window off the screen, the summary alert's text and the counts
+// of the changes window.
 
-const { seed, watchDialogs, chooseFile } = require('./sheets-helpers');
+const { chooseFile } = require('./sheets-helpers');
 
 const FAILED = 'خطا در ورود فایل Excel: ';
 const summary = (added, updated, skipped) =>
   `ورود اطلاعات انجام شد.\nکالای جدید: ${added}\nبه‌روزرسانی: ${updated}\nردیف رد‌شده: ${skipped}`;
+// A count as the page writes it: Persian digits, grouped by thousands.
+const fa = (n) => String(n).replace(/\B(?=(\d{3})+$)/g, '٬').replace(/\d/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]);
+// The changes window's line of counts.
 const report = (added, priced, restated) =>
-  `گزارش تغییرات Excel\nکالای جدید: ${added}\nتغییر قیمت: ${priced}\nتغییر وضعیت: ${restated}`;
+  `کالای جدید: ${fa(added)} · تغییر قیمت: ${fa(priced)} · تغییر وضعیت: ${fa(restated)}`;
+const DONE = /^ورود اطلاعات انجام شد/;
 
 const AV = 'موجود';
 const UN = 'ناموجود';
-const product = (id, fields) => ({
-  id, imageName: '', imageData: '', sku: '', name: '', description: '', category: '', price: 0, discountPrice: 0,
-  status: AV, stock: 1, url: '', ...fields,
-});
-
-async function openWith(env, records) {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  if (records) await seed(opened.page, records);
-  return opened;
-}
 
 // Chooses the file in the import input; resolves with null once the preview
 // shows, or with the dialogs seen when the file is refused instead.
@@ -38,11 +32,27 @@ async function choose(opened, buffer, name = 'list.xlsx', timeout = 15000) {
   }
 }
 
-// Presses "ورود کالاها"; resolves with the dialogs up to the change report
-// or the failure.
+// The counts the import's notice leads to: read off its changes window,
+// opened and closed again as a person would; none when the notice says
+// nothing changed.
+async function changesCounts(page) {
+  const notice = page.locator('.notice[data-kind="import"]');
+  await notice.waitFor();
+  const show = notice.getByRole('button', { name: 'نمایش تغییرات', exact: true });
+  if (!(await show.count())) return report(0, 0, 0);
+  await show.click();
+  const counts = (await page.locator('#importChangesBody .import-changes-counts').textContent()).trim();
+  await page.locator('#importChangesClose').click();
+  return counts;
+}
+
+// Presses "ورود کالاها"; resolves with the dialogs up to the summary, and
+// the changes window's counts, or the failure.
 async function confirmImport(opened) {
   await opened.page.getByRole('button', { name: 'ورود کالاها', exact: true }).click();
-  return opened.dialogs.until(/^(گزارش تغییرات Excel|خطا در ورود)/);
+  const seen = await opened.dialogs.until(/^(ورود اطلاعات انجام شد|خطا در ورود)/, 60000);
+  if (!DONE.test(seen[seen.length - 1])) return seen;
+  return [...seen, await changesCounts(opened.page)];
 }
 
 // The whole import of a file, the preview accepted as it comes.
@@ -58,7 +68,7 @@ function previewShown(page) {
     const texts = (selector) => [...document.querySelectorAll(selector)].map((e) => e.textContent.trim());
     return {
       counts: [...document.querySelectorAll('#importCounts .stat')].map((box) => box.firstChild.textContent.trim() + ' ' + box.lastChild.textContent),
-      problems: texts('#importProblems li:not(.import-none)'),
+      problems: texts('#importProblems li:not(.import-none):not(.import-more)'),
       head: texts('#importRows thead th'),
       rows: [...document.querySelectorAll('#importRows tbody tr')].map((tr) => [...tr.cells].map((td) => td.textContent.trim())),
       columns: [...document.querySelectorAll('.import-column')].map((box) => {
@@ -75,5 +85,5 @@ function setColumn(page, letter, label) {
 }
 
 module.exports = {
-  FAILED, summary, report, AV, UN, product, openWith, choose, confirmImport, importFile, previewShown, setColumn,
+  FAILED, DONE, summary, report, fa, changesCounts, AV, UN, choose, confirmImport, importFile, previewShown, setColumn,
 };

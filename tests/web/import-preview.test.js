@@ -10,23 +10,24 @@ const fs = require('node:fs');
 const path = require('node:path');
 const ExcelJS = require('exceljs');
 const { usePage, newTestContext } = require('./harness');
-const { seed, stored, watchDialogs, downloadFrom, excelJsXlsx } = require('./sheets-helpers');
+const { openWith: openStored, watchDialogs, downloadFrom, excelJsXlsx } = require('./sheets-helpers');
+const { twoPriceProduct, seedThroughPage, loadReady, pageReadAll } = require('./data-helpers');
 const { sheetPackage, zipBomb } = require('./hostile-files');
 const { descriptionArea } = require('./list-helpers');
 const {
-  FAILED, summary, report, AV, UN, product, choose, confirmImport, importFile, previewShown, setColumn,
+  FAILED, summary, report, fa, AV, UN, choose, confirmImport, importFile, previewShown, setColumn,
 } = require('./import-helpers');
 
 const env = usePage();
-const openWith = (records) => require('./import-helpers').openWith(env, records);
+const openWith = (records) => openStored(env, { products: records });
 const fixture = (name) => fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'import', name));
 const QUOTA_FULL = 'فضای ذخیره‌سازی مرورگر پر است.';
 const NO_SAFETY_COPY = 'نسخه ایمنی ساخته نشد: ' + QUOTA_FULL + '\nبدون نسخه ایمنی ادامه می‌دهید؟';
 
 const SHOP = [
-  product(1, { sku: 'P-1', name: 'هدفون', price: 1000000, category: 'صوتی' }),
-  product(2, { sku: 'P-2', name: 'شارژر', price: 450000, category: 'برق' }),
-  product(3, { sku: 'P-3', name: 'کابل', price: 90000, status: UN, stock: 0, category: 'برق' }),
+  twoPriceProduct(1, { sku: 'P-1', name: 'هدفون', price: 1000000, category: 'صوتی' }),
+  twoPriceProduct(2, { sku: 'P-2', name: 'شارژر', price: 450000, category: 'برق' }),
+  twoPriceProduct(3, { sku: 'P-3', name: 'کابل', price: 90000, status: UN, stock: 0, category: 'برق' }),
 ];
 
 // Another shop's layout: a row number, code, name, price in toman, stock.
@@ -71,7 +72,11 @@ test('the preview: columns, counts, problems by row, the first 20 rows with old 
   await setColumn(page, 'D', 'نادیده گرفتن');
   shown = await previewShown(page);
   assert.deepEqual(shown.counts, ['کالای جدید ۲۱', 'به‌روزرسانی ۲', 'بدون تغییر ۱', 'رد‌شده ۱']);
-  assert.deepEqual(shown.problems, ['ردیف ۵: نام کالا خالی است؛ این ردیف وارد نمی‌شود']);
+  // With no price column left, the file's problem comes first.
+  assert.deepEqual(shown.problems, [
+    'در این فایل ستونی برای قیمت نیست؛ قیمتی وارد نمی‌شود، کالاهای جدید بدون قیمت ثبت می‌شوند و قیمت کالاهای موجود تغییر نمی‌کند.',
+    'ردیف ۵: نام کالا خالی است؛ این ردیف وارد نمی‌شود',
+  ]);
   assert.deepEqual(shown.head, ['ردیف', 'کار', 'کد کالا', 'نام کالا', 'دسته‌بندی', 'وضعیت']);
   // Taken as the discount price, in rial; the code column feeds the name.
   await setColumn(page, 'D', 'قیمت تخفیف‌دار');
@@ -85,7 +90,7 @@ test('the preview: columns, counts, problems by row, the first 20 rows with old 
   assert.equal(await page.$('#importPreview.show'), null);
   await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(opened.dialogs.seen, [], 'no summary, no report');
-  assert.deepEqual(await stored(page), SHOP);
+  assert.deepEqual(await pageReadAll(page), SHOP);
   assert.equal(await page.textContent('#count'), '۳');
 
   // Chosen again, the file starts from the recognised columns; now it is imported.
@@ -93,7 +98,7 @@ test('the preview: columns, counts, problems by row, the first 20 rows with old 
   assert.deepEqual((await previewShown(page)).counts, ['کالای جدید ۲۱', 'به‌روزرسانی ۳', 'بدون تغییر ۰', 'رد‌شده ۱']);
   assert.deepEqual(await confirmImport(opened), [summary(21, 3, 1), report(21, 1, 2)]);
   assert.equal(await page.$('#importPreview.show'), null);
-  const got = await stored(page);
+  const got = await pageReadAll(page);
   assert.deepEqual(got.slice(0, 3).map((p) => [p.price, p.status, p.previousPrice]),
     [[1200000, AV, 1000000], [450000, UN, undefined], [90000, AV, undefined]]);
   assert.deepEqual([got.length, got[3].name, got[3].price], [24, 'کالای 5', 50000]);
@@ -115,12 +120,12 @@ test('the file decides, not its name: ods, csv in three encodings and separators
     assert.match((await previewShown(opened.page)).counts[0], /^کالای جدید [۱-۹]/, fixtureName);
     await opened.page.getByRole('button', { name: 'انصراف', exact: true }).click();
   }
-  assert.deepEqual(await stored(opened.page), []);
+  assert.deepEqual(await pageReadAll(opened.page), []);
   // The three lists of one shop read alike; only the ods has links.
   assert.deepEqual(await importFile(opened, fixture('lo-products-utf16-tab.csv'), 'a.txt'), [summary(3, 0, 0), report(3, 0, 0)]);
   assert.deepEqual(await importFile(opened, fixture('lo-products-semicolon.csv'), 'b.xlsx'), [summary(0, 0, 0), report(0, 0, 0)]);
   assert.deepEqual(await importFile(opened, fixture('lo-products.ods'), 'c.csv'), [summary(0, 2, 0), report(0, 0, 0)]);
-  assert.deepEqual((await stored(opened.page)).map((p) => p.url),
+  assert.deepEqual((await pageReadAll(opened.page)).map((p) => p.url),
     ['https://shop.example.ir/p/flash', 'https://www.shop.example.ir/p/ram', undefined]);
   await opened.context.close();
 });
@@ -135,8 +140,8 @@ test('the xlsx template: right to left, a frozen header, a grey example row that
   const ws = wb.worksheets[0];
   const view = ws.views[0];
   assert.deepEqual([view.rightToLeft, view.state, view.ySplit, view.topLeftCell], [true, 'frozen', 1, 'A2']);
-  assert.deepEqual(ws.getRow(1).values.slice(1), ['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش',
-    'قیمت تخفیف‌دار', 'قیمت خرید', 'قیمت همکاری', 'قیمت مصرف‌کننده', 'وضعیت', 'لینک محصول']);
+  assert.deepEqual(ws.getRow(1).values.slice(1), ['نام کالا', 'کد کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش (ریال)',
+    'قیمت تخفیف‌دار (ریال)', 'قیمت خرید (ریال)', 'قیمت همکاری (ریال)', 'قیمت مصرف‌کننده (ریال)', 'وضعیت', 'لینک محصول']);
   assert.equal(ws.getCell('B2').value, 'نمونه');
   for (let c = 1; c <= 11; c++) assert.equal(ws.getRow(2).getCell(c).font.color.argb, 'FF808080', `example cell ${c} is grey`);
   assert.equal(ws.rowCount, 2);
@@ -149,8 +154,75 @@ test('the xlsx template: right to left, a frozen header, a grey example row that
   ws.addRow(['آچار', 'A-1', '', 'ابزار', 250000, '', '', '', '', 'ندارد', 'www.shop.example.ir/a']);
   const filled = Buffer.from(await wb.xlsx.writeBuffer());
   assert.deepEqual(await importFile(opened, filled, name), [summary(1, 0, 1), report(1, 0, 0)]);
-  const [p] = await stored(page);
+  const [p] = await pageReadAll(page);
   assert.deepEqual([p.name, p.sku, p.category, p.price, p.status, p.url], ['آچار', 'A-1', 'ابزار', 250000, UN, 'https://www.shop.example.ir/a']);
+  await opened.context.close();
+});
+
+// The unit line under each price column's selector.
+const unitLines = (page) => page.$$eval('.import-unit-why', (lines) => lines.map((l) => l.textContent));
+
+test('a toman shop: the template names toman, 250,000 typed in it is ۲۵۰٬۰۰۰ تومان, and a title without a unit is read in toman', async () => {
+  const opened = await openStored(env, { products: [], settings: { currency: 'toman' } });
+  const { page } = opened;
+  const { name, buf } = await downloadFrom(page, 'قالب ورود Excel (xlsx)');
+  const wb = new ExcelJS.Workbook();
+  await wb.xlsx.load(buf);
+  const ws = wb.worksheets[0];
+  assert.equal(ws.getCell('E1').value, 'قیمت فروش (تومان)');
+  ws.addRow(['آچار', 'A-1', '', 'ابزار', 250000, '', '', '', '', 'موجود', '']);
+  assert.equal(await choose(opened, Buffer.from(await wb.xlsx.writeBuffer()), name), null);
+  const shown = await previewShown(page);
+  assert.equal(shown.rows[1][shown.head.indexOf('قیمت فروش')], '۲۵۰٬۰۰۰');
+  assert.match(await page.textContent('#importRowsTitle'), /قیمت‌ها به تومان/);
+  assert.equal((await unitLines(page))[0], 'واحد از عنوان ستون: تومان');
+  await confirmImport(opened);
+  const [p] = await pageReadAll(page);
+  assert.equal(p.price, 2500000, 'kept in rial');
+  assert.match(await page.locator('#rows').textContent(), /۲۵۰٬۰۰۰/);
+
+  // A title without a unit: the shop's unit, said so; the selector changes it at once.
+  assert.equal(await choose(opened, await excelJsXlsx([['نام کالا', 'قیمت فروش'], ['پیچ', 250000]]), 'b.xlsx'), null);
+  assert.deepEqual(await unitLines(page), ['عنوان ستون واحدی ندارد؛ واحد فروشگاه (تومان) در نظر گرفته شد']);
+  const salePrice = async () => {
+    const again = await previewShown(page);
+    return again.rows[0][again.head.indexOf('قیمت فروش')];
+  };
+  assert.equal(await salePrice(), '۲۵۰٬۰۰۰');
+  await page.selectOption('select.import-unit[aria-label="واحد ستون B"]', { label: 'ریال' });
+  assert.deepEqual(await unitLines(page), ['واحد انتخاب‌شده: ریال']);
+  assert.equal(await salePrice(), '۲۵٬۰۰۰');
+  await page.getByRole('button', { name: 'انصراف', exact: true }).click();
+  await opened.context.close();
+});
+
+test('workbooks as shops make them: a two-row merged header, and names and prices on two sheets', async () => {
+  const opened = await openStored(env, { products: [], settings: { currency: 'toman' } });
+  const { page } = opened;
+  assert.equal(await choose(opened, fixture('lo-two-row-header.xlsx'), 'two-rows.xlsx'), null);
+  let shown = await previewShown(page);
+  assert.deepEqual(shown.columns.map(([, field]) => field), ['نام کالا', 'کد کالا', 'قیمت فروش', 'قیمت همکاری', 'وضعیت']);
+  assert.match(await page.textContent('#importSource'), /عنوان ستون‌ها در ردیف‌های ۱ و ۲/);
+  assert.deepEqual(shown.problems, []);
+  assert.equal(await page.isVisible('#importSheets'), false, 'one sheet: no choice');
+  await confirmImport(opened);
+  const stored = await pageReadAll(page);
+  assert.deepEqual(stored.map((p) => [p.name, p.price, p.wholesalePrice, p.status]), [
+    ['پیچ ۱۰ سانتی', 2500000, 2400000, AV], ['مهره ۸', 120000, 110000, UN], ['واشر فلزی', 30000, 28000, AV],
+  ]);
+
+  assert.equal(await choose(opened, fixture('lo-two-sheets.xlsx'), 'two-sheets.xlsx'), null);
+  shown = await previewShown(page);
+  assert.match(shown.problems[0], /^نام کالاها در شیت «کالاها» است و قیمت‌ها در شیت «قیمت‌ها»/);
+  assert.equal(await page.isVisible('#importSheets'), true);
+  const sheetSelect = page.getByRole('combobox', { name: 'شیت', exact: true });
+  assert.deepEqual(await sheetSelect.locator('option').allTextContents(), ['کالاها (۴ ردیف)', 'قیمت‌ها (۴ ردیف)']);
+  // The prices sheet chosen: its columns are offered, to be mapped by hand.
+  await sheetSelect.selectOption({ label: 'قیمت‌ها (۴ ردیف)' });
+  assert.match(await page.textContent('#importSource'), /شیت «قیمت‌ها»/);
+  shown = await previewShown(page);
+  assert.deepEqual(shown.columns.map(([head]) => head), ['ستون A «کد کالا»', 'ستون B «قیمت فروش»', 'ستون C «وضعیت»']);
+  await page.getByRole('button', { name: 'انصراف', exact: true }).click();
   await opened.context.close();
 });
 
@@ -172,7 +244,7 @@ test('hostile files: refused with a Persian sentence, the store untouched', asyn
   for (const [what, buf, message] of cases) {
     // How soon each is refused is a benchmark's figure (bench/xlsx.js); here only the outcome counts.
     assert.deepEqual(await importFile(opened, buf, 'x.xlsx', 180000), [FAILED + message], what);
-    assert.deepEqual(await stored(opened.page), SHOP, what);
+    assert.deepEqual(await pageReadAll(opened.page), SHOP, what);
   }
   assert.equal(await opened.page.textContent('#count'), '۳');
   assert.deepEqual(opened.page.errors, []);
@@ -187,11 +259,40 @@ test('a cell longer than 32,767 characters is cut there, and the preview says so
     + `<row r="2"><c r="A2" t="inlineStr"><is><t>بلند</t></is></c><c r="B2" t="inlineStr"><is><t>${long}</t></is></c></row>`
     + '</sheetData></worksheet>');
   assert.equal(await choose(opened, buf, 'x.xlsx'), null);
-  assert.deepEqual((await previewShown(opened.page)).problems,
-    ['ردیف ۲: متن ستون «توضیحات» بلندتر از ۳۲٬۷۶۷ نویسه بود و کوتاه شد']);
+  assert.deepEqual((await previewShown(opened.page)).problems, [
+    'در این فایل ستونی برای قیمت نیست؛ قیمتی وارد نمی‌شود، کالاهای جدید بدون قیمت ثبت می‌شوند و قیمت کالاهای موجود تغییر نمی‌کند.',
+    'در این فایل ستونی برای وضعیت نیست؛ کالاهای جدید «موجود» ثبت می‌شوند و وضعیت کالاهای موجود تغییر نمی‌کند.',
+    'ردیف ۲: متن ستون «توضیحات» بلندتر از ۳۲٬۷۶۷ نویسه بود و کوتاه شد',
+  ]);
   assert.deepEqual(await confirmImport(opened), [summary(1, 0, 0), report(1, 0, 0)]);
-  const [p] = await stored(opened.page);
+  const [p] = await pageReadAll(opened.page);
   assert.equal(p.description, long.slice(0, 32767));
+  await opened.context.close();
+});
+
+test('problems of many rows come 200 at a time, the rest one press away', async () => {
+  const opened = await openWith([]);
+  const { page } = opened;
+  const rows = [['نام کالا', 'قیمت']];
+  for (let i = 1; i <= 450; i++) rows.push(['کالای ' + i, 'x' + i]);
+  assert.equal(await choose(opened, await excelJsXlsx(rows), 'x.xlsx'), null);
+  const problem = (row) => `ردیف ${fa(row)}: قیمت «x${row - 1}» خوانده نشد؛ کالای جدید بدون قیمت ثبت می‌شود`;
+  const more = page.locator('#importMoreProblems');
+  const shownNow = async () => {
+    const { problems } = await previewShown(page);
+    return [problems.length, problems[problems.length - 1], await more.count() ? (await more.textContent()).trim() : null];
+  };
+  assert.equal(await page.textContent('#importProblemsTitle'), 'مشکلات فایل و ردیف‌ها (۴۵۱)');
+  assert.deepEqual(await shownNow(), [201, problem(201), 'نمایش ۲۰۰ مشکل بعدی (۲۵۰ مشکل دیگر)']);
+  await more.click();
+  assert.deepEqual(await shownNow(), [401, problem(401), 'نمایش ۵۰ مشکل بعدی (۵۰ مشکل دیگر)']);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'importMoreProblems');
+  await more.press('Enter');
+  assert.deepEqual(await shownNow(), [451, problem(451), null]);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'importProblems');
+  // Every row is still imported, its problem said.
+  assert.deepEqual(await confirmImport(opened), [summary(450, 0, 0), report(450, 0, 0)]);
+  assert.deepEqual(page.errors, []);
   await opened.context.close();
 });
 
@@ -206,10 +307,9 @@ async function openWithFullStorage(records) {
   page.on('pageerror', (e) => page.errors.push(e));
   const cdp = await context.newCDPSession(page);
   await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 2 * 1024 * 1024 });
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   const opened = { context, page, dialogs: watchDialogs(page) };
-  await seed(page, records);
+  await seedThroughPage(page, { products: records });
   await page.evaluate(async () => {
     const db = await new Promise((resolve, reject) => {
       const req = indexedDB.open('filler', 1);
@@ -243,7 +343,10 @@ async function openWithFullStorage(records) {
 }
 
 test('an import under a full storage quota: memory put back as stored, a Persian sentence, no change report', async () => {
-  const two = [product(1, { sku: 'K-1', name: 'یک', price: 10 }), product(2, { sku: 'K-2', name: 'دو', price: 20 })];
+  const two = [
+    twoPriceProduct(1, { sku: 'K-1', name: 'یک', price: 10 }),
+    twoPriceProduct(2, { sku: 'K-2', name: 'دو', price: 20 }),
+  ];
   const opened = await openWithFullStorage(two);
   const rows = [['کد کالا', 'نام کالا', 'توضیحات', 'قیمت']];
   rows.push(['K-1', 'یک', 'تغییر', 15]);
@@ -258,13 +361,13 @@ test('an import under a full storage quota: memory put back as stored, a Persian
   assert.deepEqual(opened.dialogs.seen, [], 'no change report after a failed write');
   const inMemory = await opened.page.evaluate(() => JSON.parse(JSON.stringify(products)));
   assert.deepEqual(inMemory, two);
-  assert.deepEqual(await stored(opened.page), two);
+  assert.deepEqual(await pageReadAll(opened.page), two);
   assert.equal(await opened.page.textContent('#count'), '۲');
 
   // With room made, the same file goes in whole.
   await opened.freeStorage();
   assert.deepEqual(await importFile(opened, file, 'big.xlsx'), [summary(1499, 1, 0), report(1499, 1, 0)]);
-  assert.equal((await stored(opened.page)).length, 1501);
+  assert.equal((await pageReadAll(opened.page)).length, 1501);
   assert.equal(await opened.page.textContent('#count'), '۱٬۵۰۱');
   await opened.context.close();
 });
@@ -273,7 +376,7 @@ test('every other write under a full quota says so in Persian', async () => {
   const opened = await openWithFullStorage(SHOP);
   const { page } = opened;
   // The product editor.
-  await page.getByRole('button', { name: '+ محصول جدید' }).click();
+  await page.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click();
   await page.fill('#eName', 'تازه');
   await page.locator('#productModal').getByRole('button', { name: 'ذخیره', exact: true }).click();
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره کالا/), ['خطا در ذخیره کالا: ' + QUOTA_FULL]);
@@ -284,8 +387,8 @@ test('every other write under a full quota says so in Persian', async () => {
   await (await descriptionArea(page, 2)).fill('کوتاه');
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);
   // A backup restored.
-  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([product(9, { name: 'x' })])) });
+  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([twoPriceProduct(9, { name: 'x' })])) });
   assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', NO_SAFETY_COPY, 'خطا در بازیابی: ' + QUOTA_FULL]);
-  assert.deepEqual(await stored(page), SHOP);
+  assert.deepEqual(await pageReadAll(page), SHOP);
   await opened.context.close();
 });

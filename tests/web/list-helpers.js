@@ -1,89 +1,6 @@
-// Helpers for page tests that start from stored data: write records straight
-// into IndexedDB and localStorage, then reload so the page starts on them.
+// Helpers for the list tests: texts spelled two ways, the database read
+// store by store, a row's description box, and the blocks of records.
 'use strict';
-
-// Puts the records into the page's database as a session of the first
-// storage layout left them (version 1: one store, each picture inside its
-// record), replacing what it held, and sets the given localStorage keys; null
-// removes a key. Without products the database is left as it is. The page
-// moves the pictures into their own store when it next starts.
-async function seedStorage(page, { products, local = {} } = {}) {
-  await page.evaluate(async ({ products, local }) => {
-    for (const [key, value] of Object.entries(local)) {
-      if (value === null) localStorage.removeItem(key);
-      else localStorage.setItem(key, value);
-    }
-    if (!products) return;
-    const done = (req) => new Promise((resolve, reject) => {
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error);
-    });
-    // The page's idle work may open the database again between the two
-    // steps; then it is deleted once more.
-    let db;
-    for (let attempt = 1; !db; attempt++) {
-      await done(indexedDB.deleteDatabase('tovrelin_v150'));
-      const req = indexedDB.open('tovrelin_v150', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('products', { keyPath: 'id' });
-      db = await done(req).catch((e) => {
-        if (e.name !== 'VersionError' || attempt === 5) throw e;
-      });
-    }
-    await new Promise((resolve, reject) => {
-      const tx = db.transaction('products', 'readwrite');
-      const store = tx.objectStore('products');
-      for (const p of products) store.put(p);
-      tx.oncomplete = resolve;
-      tx.onerror = () => reject(tx.error);
-    });
-    db.close();
-  }, { products, local });
-}
-
-async function reloadReady(page) {
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-}
-
-// Opens a fresh page, seeds it and reloads it; resolves with { context, page }.
-async function openSeeded(env, seed) {
-  const opened = await env.open();
-  await seedStorage(opened.page, seed);
-  await reloadReady(opened.page);
-  return opened;
-}
-
-// Every record in the store, by id, each picture back in its record's
-// imageData where the record marks it as kept in the picture store.
-function storedProducts(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const req = indexedDB.open('tovrelin_v150');
-    req.onsuccess = () => {
-      const db = req.result;
-      const names = [...db.objectStoreNames];
-      const tx = db.transaction(names);
-      const records = tx.objectStore('products').getAll();
-      const pictures = new Map();
-      if (names.includes('pictures')) {
-        tx.objectStore('pictures').openCursor().onsuccess = (ev) => {
-          const cursor = ev.target.result;
-          if (!cursor) return;
-          pictures.set(cursor.key, cursor.value);
-          cursor.continue();
-        };
-      }
-      tx.oncomplete = () => {
-        db.close();
-        resolve(records.result.map((p) => {
-          if (p.imageData === 'picture-store') p.imageData = pictures.get(p.id);
-          return p;
-        }));
-      };
-      tx.onerror = () => reject(tx.error);
-    };
-    req.onerror = () => reject(req.error);
-  }));
-}
 
 // Text that differs only in how Persian is written: each pair stored both
 // ways, one product per spelling, in the field named; either spelling typed
@@ -172,5 +89,4 @@ async function recordBlocksMade(page) {
   }
 }
 
-module.exports = { seedStorage, reloadReady, openSeeded, storedProducts, rawDatabase, recordBlocksMade, SPELLING_PAIRS,
-  spellingProducts, descriptionArea, shownDescription };
+module.exports = { rawDatabase, recordBlocksMade, SPELLING_PAIRS, spellingProducts, descriptionArea, shownDescription };

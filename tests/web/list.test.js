@@ -5,8 +5,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { openSeeded, reloadReady, seedStorage, storedProducts, SPELLING_PAIRS, spellingProducts, descriptionArea,
-  shownDescription } = require('./list-helpers');
+const { openSeeded, reloadReady, seedStorage, storedProducts, waitForStored } = require('./data-helpers');
+const { SPELLING_PAIRS, spellingProducts, descriptionArea, shownDescription } = require('./list-helpers');
 
 const env = usePage();
 
@@ -379,16 +379,6 @@ test('a refresh shows changes made in memory, also to rows drawn before', async 
   await context.close();
 });
 
-// Polls the store from outside the page (the page's own timers may be faked).
-async function waitForStored(page, check) {
-  for (let i = 0; i < 100; i++) {
-    const stored = await storedProducts(page);
-    if (check(stored)) return stored;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error('store never reached the expected state');
-}
-
 test('description edits save 450 ms after the last key, per product, and survive a reload', async () => {
   const { context, page } = await env.open();
   await seedStorage(page, { products: SHOP });
@@ -529,7 +519,7 @@ test('a failed description save alerts with the message and keeps the text', asy
   const dialog = page.waitForEvent('dialog');
   await (await descriptionArea(page, 4)).fill('kept');
   const d = await dialog;
-  assert.equal(d.message(), 'خطا در ذخیره توضیحات: disk full');
+  assert.equal(d.message(), 'خطا در ذخیره توضیحات: فضای ذخیره‌سازی مرورگر پر است.');
   await d.accept();
   assert.equal(await page.evaluate(() => products.find((p) => p.id === 4).description), 'kept');
   await context.close();
@@ -590,7 +580,10 @@ test('toolbar and row buttons do what they say', async () => {
     'کالای «هدفون» حذف شود؟',
   ]);
   assert.equal((await storedProducts(page)).length, SHOP.length, 'both questions dismissed: nothing removed');
-  const inputs = await page.$$eval('#backupInput, #excelInput', (els) => els.map((e) => [e.accept, e.closest('label').textContent]));
+  const inputs = await page.evaluate(() => ['restoreBackup', 'importExcel'].map((id) => {
+    const button = document.getElementById(id);
+    return [document.getElementById(button.dataset.fileInput).accept, button.textContent];
+  }));
   assert.deepEqual(inputs, [
     ['application/json,.json', 'بازیابی اطلاعات'],
     ['.xlsx,.xlsm,.ods,.csv,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet,'

@@ -9,10 +9,11 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
 const {
-  SHOP, LAMP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, zipEntries,
+  SHOP, LAMP, settingsRecord, toolbarButton, downloadFrom, openFile, zipEntries,
 } = require('./publish-helpers');
+const { seed, reloadReady, storedProducts, waitForStored } = require('./data-helpers');
 const { answerDialogs, productRow, saveAndClose, describePicture } = require('./editor-helpers');
-const { reloadReady, rawDatabase } = require('./list-helpers');
+const { rawDatabase } = require('./list-helpers');
 
 const env = usePage();
 
@@ -209,6 +210,130 @@ test('pictures stored without their copies get them in idle time, or from the fi
     assert.equal((await pictureWork(page)).decoded, 0);
     await context.close();
   }
+});
+
+// A backup file of `count` products, each with a photo-like picture of its
+// own (900 px, so that its output copy is 240 px), then a small one and
+// one without.
+async function picturedBackup(page, count) {
+  const products = [];
+  for (let i = 1; i <= count; i++) {
+    const file = await noisyPicture(page, 900, 600 + i, `p${i}.jpg`);
+    products.push({ ...LAMP, id: i, name: `Pictured ${i}`, imageData: 'data:image/jpeg;base64,' + file.buffer.toString('base64') });
+  }
+  products.push({ ...LAMP, id: count + 1, name: 'Small One' });
+  products.push({ ...LAMP, id: count + 2, name: 'No Picture', imageData: '' });
+  return products;
+}
+
+// Restores `products` through the page's own restore; resolves once it says
+// it is done (or, with `done: false`, once the file is chosen).
+async function restoreThroughPage(page, products, { done = true } = {}) {
+  const finished = new Promise((resolve, reject) => page.on('dialog', (d) => {
+    const message = d.message();
+    d.accept();
+    if (message === 'بازیابی با موفقیت انجام شد.') resolve();
+    else if (message.startsWith('خطا')) reject(new Error(message));
+  }));
+  await page.setInputFiles('#backupInput', {
+    name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ app: 'tovrelin', version: '1.5.4', products })),
+  });
+  if (done) await finished;
+}
+
+test('a restore makes its pictures\' copies itself: with no idle time at all they are stored when it ends, and no output decodes a picture', async () => {
+  const { context, page } = await env.open();
+  await context.addInitScript(() => { window.requestIdleCallback = () => 0; });
+  await countPictureWork(context);
+  await reloadReady(page);
+  const products = await picturedBackup(page, 6);
+  await page.evaluate(() => { window.picturesDecoded = 0; });
+  await restoreThroughPage(page, products);
+  // Every picture's thumbnail and output copy is there, and nothing is left to make.
+  const stores = (await rawDatabase(page)).stores;
+  const outputs = new Map(stores.outputs);
+  assert.deepEqual([...outputs.keys()].sort((a, b) => a - b), [1, 2, 3, 4, 5, 6, 7]);
+  assert.equal(outputs.get(7), '', 'the small picture goes out as it is');
+  for (let id = 1; id <= 6; id++) assert.equal((await describePicture(page, outputs.get(id))).width, 240);
+  assert.deepEqual(stores.thumbs.map(([id]) => id).sort((a, b) => a - b), [1, 2, 3, 4, 5, 6, 7]);
+  assert.equal(await page.evaluate(() => window.__tovrelin.thumbnails.thumbsPending()), 0);
+  assert.equal((await pictureWork(page)).decoded, 7, 'each picture decoded once, during the restore');
+  // The outputs after it read the kept copies: no picture is decoded again.
+  const doc = await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file);
+  assert.equal(await pictureOfRow(doc, 'Pictured 3'), outputs.get(3));
+  const pack = await JSZip.loadAsync((await downloadFrom(page, 'ساخت بسته خروجی')).bytes);
+  assert.ok((await pack.file('catalog-1.html').async('string')).includes(outputs.get(5)));
+  assert.equal((await pictureWork(page)).decoded, 7);
+  await context.close();
+});
+
+test('a page closed before a restore\'s copies are stored keeps the restored products; the copies still missing are made after the next start', async () => {
+  const { context, page } = await env.open();
+  // While `holdPictures` is set, pictures sent to a worker never come back.
+  await context.addInitScript(() => {
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (...args) {
+      if (window.holdPictures) return undefined;
+      return post.apply(this, args);
+    };
+  });
+  await reloadReady(page);
+  const products = await picturedBackup(page, 4);
+  await page.evaluate(() => { window.holdPictures = true; });
+  await restoreThroughPage(page, products, { done: false });
+  // The products are written; their copies are not.
+  await waitForStored(page, (stored) => stored.length === products.length);
+  assert.deepEqual((await rawDatabase(page)).stores.outputs, []);
+  await reloadReady(page);
+  await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
+  const stored = await storedProducts(page);
+  assert.deepEqual(stored.map((p) => [p.id, p.imageData]), products.map((p) => [p.id, p.imageData]));
+  const outputs = new Map((await rawDatabase(page)).stores.outputs);
+  assert.deepEqual([...outputs.keys()].sort((a, b) => a - b), [1, 2, 3, 4, 5]);
+  for (let id = 1; id <= 4; id++) assert.equal((await describePicture(page, outputs.get(id))).width, 240);
+  await context.close();
+});
+
+test('the print window is written in pieces, the page getting its turn between them; together they are the whole document', async () => {
+  const { context, page } = await env.open();
+  // Each write into the print window is recorded, with whether the page's
+  // event loop turned since the one before.
+  await context.addInitScript(() => {
+    const open = window.open;
+    window.printWrites = [];
+    window.open = function (...args) {
+      const win = open.apply(this, args);
+      if (!win) return win;
+      const doc = win.document;
+      const write = doc.write.bind(doc);
+      const channel = new MessageChannel();
+      let turned = true;
+      channel.port1.onmessage = () => { turned = true; };
+      doc.write = (text) => {
+        window.printWrites.push({ length: text.length, turned, rowsBefore: doc.querySelectorAll('tr.item').length });
+        turned = false;
+        channel.port2.postMessage(0);
+        return write(text);
+      };
+      return win;
+    };
+  });
+  await reloadReady(page);
+  const many = Array.from({ length: 300 }, (_, i) => ({ ...LAMP, id: i + 1, name: `کالا ${i + 1}`, category: ['نور', 'برق', ''][i % 3] }));
+  await seed(page, { products: many });
+  const [popup] = await Promise.all([page.waitForEvent('popup'), toolbarButton(page, 'چاپ / PDF').click()]);
+  await popup.waitForSelector('.print-bar');
+  const writes = await page.evaluate(() => window.printWrites);
+  assert.ok(writes.length >= 4, `${writes.length} writes`);
+  assert.ok(writes.every((w) => w.turned), 'each write in a task of its own');
+  assert.ok(writes.slice(1).every((w) => w.rowsBefore > 0) && writes[writes.length - 1].rowsBefore < 300, 'rows come in several writes');
+  const total = writes.reduce((n, w) => n + w.length, 0);
+  assert.ok(writes.every((w) => w.length < total / 2), 'no write holds most of the document');
+  // The window holds the whole document, as one write would have made it.
+  assert.equal(await popup.locator('tr.item').count(), 300);
+  assert.equal(await popup.locator('tr.cat').count(), 3);
+  assert.equal(await popup.evaluate(() => document.querySelector('.footer').textContent), 'Generated by Tovrelin');
+  await context.close();
 });
 
 test('the package shows its progress in percent as it is made; pictures already compressed are stored, the rest compressed', async () => {

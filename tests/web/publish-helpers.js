@@ -1,9 +1,7 @@
-// Shared steps for the catalogue, publishing and settings-window tests:
-// seeding storage the way a previous session would have left it, catching
-// downloads, and opening a downloaded catalogue on its own.
+// Shared steps for the catalogue, publishing and settings-window tests: a
+// small shop and its settings, catching downloads, and opening a downloaded
+// catalogue on its own.
 'use strict';
-
-const { seedStorage, reloadReady, storedProducts } = require('./list-helpers');
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -38,18 +36,6 @@ function settingsRecord(overrides = {}) {
     instagram: '', channel: '', color: '#155e75', logoData: '', priceMode: 'sale-discount',
     theme: 'classic', currency: 'rial', ...overrides,
   };
-}
-
-// Writes products (IndexedDB), settings and ad text (localStorage) as a
-// previous session would have stored them (products only when given), then
-// reloads the page.
-async function seed(page, { products, settings, adText, categories } = {}) {
-  const local = {};
-  if (settings) local.tovrelin_settings_v1 = JSON.stringify(settings);
-  if (adText !== undefined) local.tovrelin_ad_text_v1 = adText;
-  if (categories) local.tovrelin_categories_v151 = JSON.stringify(categories);
-  await seedStorage(page, { products, local });
-  await reloadReady(page);
 }
 
 function toolbarButton(page, name) {
@@ -151,5 +137,5 @@ function zipEntries(bytes) {
 
 module.exports = {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, ZED, CABLE, BULB, LAMP, SHOP,
-  settingsRecord, seed, storedProducts, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue, zipEntries,
+  settingsRecord, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue, zipEntries,
 };

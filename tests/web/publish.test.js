@@ -7,8 +7,9 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
 const {
-  NO_CATEGORY, LAMP, SHOP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
+  NO_CATEGORY, LAMP, SHOP, settingsRecord, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
 } = require('./publish-helpers');
+const { seed, storedProducts } = require('./data-helpers');
 
 const env = usePage();
 
@@ -36,6 +37,16 @@ test('the catalogue file is named after the list number as stored', async () => 
   await context.close();
 });
 
+test('a list number with "/" or ".." (from a restored file) makes no folder: names keep its digits only', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP, settings: settingsRecord({ listNumber: '../../x/۱۲' }) });
+  assert.equal((await downloadFrom(page, CATALOGUE)).name, 'catalog-12.html');
+  const pack = await downloadFrom(page, PACKAGE);
+  assert.equal(pack.name, 'tovrelin-package-12.zip');
+  assert.deepEqual(zipEntries(pack.bytes).map((e) => e.name), ['catalog-12.html', 'backup.json', 'راهنما.txt']);
+  await context.close();
+});
+
 test('the print window holds the print catalogue: no bar, no script, rows that do not fold', async () => {
   const { context, page } = await env.open();
   await seed(page, { products: SHOP });
@@ -54,6 +65,29 @@ test('the print window holds the print catalogue: no bar, no script, rows that d
   // With a search active only the matching products are printed.
   await page.fill('#q', 'cable');
   assert.deepEqual(sequence(await readCatalogue(await openPrintWindow(page))), ['cat:برق', 'Cable Beta']);
+  await context.close();
+});
+
+test('the print window\'s own button «چاپ / ذخیره PDF»: focused, prints, and not printed; the page\'s note names it', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP });
+  const note = await page.textContent('.note');
+  assert.ok(note.includes('«چاپ / ذخیره PDF»'), note);
+  const popup = await openPrintWindow(page);
+  const button = popup.getByRole('button', { name: 'چاپ / ذخیره PDF', exact: true });
+  assert.equal(await button.count(), 1);
+  assert.equal(await button.evaluate((b) => document.activeElement === b), true, 'Enter prints at once');
+  await popup.evaluate(() => { window.printed = 0; window.print = () => { window.printed++; }; });
+  await button.click();
+  await popup.keyboard.press('Enter');
+  assert.equal(await popup.evaluate(() => window.printed), 2);
+  // What prints: the bar is gone, and the catalogue starts at the top.
+  await popup.emulateMedia({ media: 'print' });
+  assert.equal(await button.isVisible(), false);
+  const printedTop = () => popup.evaluate(() => document.querySelector('.page').getBoundingClientRect().top);
+  const withBar = await printedTop();
+  await popup.evaluate(() => document.querySelector('.print-bar').remove());
+  assert.equal(withBar, await printedTop(), 'the catalogue prints where it did without the bar');
   await context.close();
 });
 
@@ -180,7 +214,7 @@ test('while a package is compressed the button shows it and stays usable: a seco
   await context.close();
 });
 
-test("the package's backup.json restores products and categories, leaving settings and ad text alone", async (t) => {
+test("the package's backup.json restores products and categories; asked, No leaves settings and ad text alone", async (t) => {
   const { context, page } = await env.open();
   if (!(await page.evaluate(() => !!document.getElementById('backupInput')))) {
     t.skip('the page has no restore yet');
@@ -194,16 +228,19 @@ test("the package's backup.json restores products and categories, leaving settin
   const target = await env.open();
   const other = settingsRecord({ storeName: 'مقصد', theme: 'compact' });
   await seed(target.page, { products: [{ id: 50, name: 'Other', category: 'دیگر', price: 5, status: 'موجود' }], settings: other, adText: 'متن مقصد' });
-  // The confirmation ("تعداد ...") is accepted; the next alert ends the restore.
+  // The confirmation ("تعداد ...") is accepted, the settings question
+  // declined; the next alert ends the restore.
   const dialogs = [];
   const finished = new Promise((resolve) => target.page.on('dialog', (d) => {
     dialogs.push(d.message());
-    d.accept();
-    if (!d.message().startsWith('تعداد ')) resolve();
+    if (d.message().startsWith('تنظیمات فروشگاه')) d.dismiss();
+    else d.accept();
+    if (d.type() === 'alert') resolve();
   }));
   await target.page.setInputFiles('#backupInput', { name: 'backup.json', mimeType: 'application/json', buffer: backup });
   await finished;
-  assert.deepEqual(dialogs, ['تعداد 4 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', 'بازیابی با موفقیت انجام شد.']);
+  assert.deepEqual(dialogs, ['تعداد 4 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟',
+    'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟', 'بازیابی با موفقیت انجام شد.']);
   const restored = await target.page.evaluate(() => ({
     categories: JSON.parse(localStorage.getItem('tovrelin_categories_v151')),
     settings: JSON.parse(localStorage.getItem('tovrelin_settings_v1')),

@@ -2,13 +2,15 @@
 
 // Safety copies: taken before an import, a restore, a group change; the undo
 // notice puts the data back exactly (pictures, settings, ad text); the window
-// lists them and restores any; ten are kept; clearing removes them.
+// lists them and restores any; ten are kept; clearing keeps one copy of
+// what it cleared, and the window can remove every copy.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { seed, watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { storedState, shownState, waitUntil, SETTINGS_KEY, AD_TEXT_KEY, CATEGORY_KEY } = require('./safety-helpers');
+const { openWith, chooseFile, importThroughPreview, handMadeXlsx, watchDialogs } = require('./sheets-helpers');
+const { storedState, shownState, waitUntil } = require('./safety-helpers');
+const { reloadReady, seedThroughPage } = require('./data-helpers');
 
 const env = usePage();
 
@@ -22,16 +24,8 @@ const SHOP = [
 ];
 const SETTINGS = { storeName: 'فروشگاه نمونه', currency: 'toman', color: '#aa0000', logoData: 'data:image/png;base64,AAAA' };
 
-async function openShop() {
-  const opened = await env.open();
-  const { page } = opened;
-  opened.dialogs = watchDialogs(page);
-  await page.evaluate(([settingsKey, settings, adKey]) => {
-    localStorage.setItem(settingsKey, JSON.stringify(settings));
-    localStorage.setItem(adKey, 'تبلیغ نمونه');
-  }, [SETTINGS_KEY, SETTINGS, AD_TEXT_KEY]);
-  await seed(page, SHOP, ['ابزار', 'برق', 'بی‌کالا']);
-  return opened;
+function openShop() {
+  return openWith(env, { products: SHOP, categories: ['ابزار', 'برق', 'بی‌کالا'], settings: SETTINGS, adText: 'تبلیغ نمونه' });
 }
 
 function undoNotice(page) {
@@ -41,10 +35,18 @@ function undoNotice(page) {
   });
 }
 
-async function undo(page, dialogs) {
+// An import says what it changed and offers its undo in its own notice.
+function importNotice(page) {
+  return page.evaluate(() => {
+    const text = document.querySelector('#notices .notice[data-kind="import"] .notice-text');
+    return text ? text.textContent : null;
+  });
+}
+
+async function undo(page, dialogs, noticeText = undoNotice) {
   await page.getByRole('button', { name: 'بازگرداندن', exact: true }).click();
   const seen = await dialogs.until(/بازگردانده شود/);
-  await waitUntil(async () => /بازگردانده شد\.$/.test(await undoNotice(page) || ''), 'the undo to finish');
+  await waitUntil(async () => /بازگردانده شد\.$/.test(await noticeText(page) || ''), 'the undo to finish');
   return seen;
 }
 
@@ -70,10 +72,14 @@ test('undo after an import and a restore gives back the data exactly, pictures, 
   const { context, page, dialogs } = await openShop();
   const before = await storedState(page);
   const shownBefore = await shownState(page);
+  // An import's undo puts back what it changed; a restore's puts the copy back.
+  const IMPORT_UNDO = 'تغییرهای ورود از Excel بازگردانده شود؟ قیمت‌ها و دیگر خانه‌هایی که این ورود تغییر داد برمی‌گردند '
+    + 'و کالاهایی که افزود حذف می‌شوند؛ ویرایش‌هایی که پس از آن کرده‌اید می‌مانند. اطلاعات فعلی هم در نسخه‌های ایمنی نگه داشته می‌شود.';
+  const questions = { import: IMPORT_UNDO, restore: 'اطلاعات پیش از بازیابی اطلاعات بازگردانده شود؟ اطلاعات فعلی هم در نسخه‌های ایمنی نگه داشته می‌شود.' };
   const operations = [
     ['import', 'ورود از Excel', async () => {
       await importThroughPreview(page, 'l.xlsx', await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['پیچ', 150], ['کابل', 50]]));
-      await dialogs.until(/^گزارش تغییرات Excel/);
+      await dialogs.until(/^ورود اطلاعات انجام شد/);
     }],
     ['restore', 'بازیابی اطلاعات', async () => {
       await chooseFile(page, 'backupInput', 'b.json', Buffer.from(JSON.stringify({ categories: ['X'], products: [{ id: 9, name: 'دیگر' }] })), 'application/json');
@@ -83,22 +89,23 @@ test('undo after an import and a restore gives back the data exactly, pictures, 
   for (const [what, words, operate] of operations) {
     await operate();
     assert.notDeepEqual((await storedState(page)).products, before.products, `${what} changed the data`);
-    assert.equal(await undoNotice(page), `اطلاعات پیش از ${words} در نسخه‌های ایمنی نگه داشته شد.`, what);
-    assert.deepEqual(await undo(page, dialogs),
-      [`اطلاعات پیش از ${words} بازگردانده شود؟ اطلاعات فعلی هم در نسخه‌های ایمنی نگه داشته می‌شود.`], what);
+    const noticeText = what === 'import' ? importNotice : undoNotice;
+    assert.equal(await noticeText(page), `${what === 'import' ? 'ورود از Excel: قیمت ۱ کالا تغییر کرد و ۱ کالای جدید اضافه شد. ' : ''}`
+      + `اطلاعات پیش از ${words} در نسخه‌های ایمنی نگه داشته شد.`, what);
+    if (what === 'import') assert.equal(await undoNotice(page), null, 'one notice after an import');
+    assert.deepEqual(await undo(page, dialogs, noticeText), [questions[what]], what);
     assert.deepEqual(await storedState(page), before, `${what}: stored data after undo`);
     assert.deepEqual(await shownState(page), shownBefore, `${what}: the page after undo`);
     assert.equal(await page.evaluate(() => appSettings.storeName), SETTINGS.storeName, what);
     assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)', what);
   }
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   assert.deepEqual(await storedState(page), before, 'after a reload');
 
   // Each operation and each undo made a copy: the undo's copies hold the data the undo replaced.
   const rows = await copiesListed(page);
   assert.deepEqual(rows.map((r) => r[1]), [
-    'پیش از بازگردانی نسخه ایمنی', 'پیش از بازیابی اطلاعات', 'پیش از بازگردانی نسخه ایمنی', 'پیش از ورود از Excel',
+    'پیش از بازگردانی نسخه ایمنی', 'پیش از بازیابی اطلاعات', 'پیش از بازگرداندن ورود از Excel', 'پیش از ورود از Excel',
   ]);
   assert.deepEqual(rows.map((r) => r[2]), ['۱ کالا', '۳ کالا', '۴ کالا', '۳ کالا']);
   assert.ok(rows.every((r) => /^[۰-۹]{4}\/[۰-۹]{1,2}\/[۰-۹]{1,2}[،,]\u200f? [۰-۹]{1,2}:[۰-۹]{2}:[۰-۹]{2}$/.test(r[0])), rows[0][0]);
@@ -153,7 +160,7 @@ test('the copies window restores a copy after one confirmation; the data it repl
   await context.close();
 });
 
-test('ten copies are kept, newest first, with only the pictures they hold; clearing all data clears them', async () => {
+test('ten copies are kept, newest first, with only the pictures they hold; clearing keeps one copy, undone from the window; all copies can be removed', async () => {
   const { context, page, dialogs } = await openShop();
   // Twelve group changes, each with a new picture on product 2.
   await page.evaluate(async () => {
@@ -183,11 +190,81 @@ test('ten copies are kept, newest first, with only the pictures they hold; clear
   assert.equal(await storedPictureCount(page), 11);
 
   await page.locator('#closeCopies').click();
+  const beforeClearing = await storedState(page);
   await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
-  await dialogs.until(/^کلیه اطلاعات برنامه پاک شد/);
-  assert.deepEqual(await copiesListed(page), []);
-  assert.equal(await page.textContent('#copiesList'), 'هنوز نسخه ایمنی‌ای ساخته نشده است.');
+  const asked = await dialogs.until(/^کلیه اطلاعات برنامه پاک شد/);
+  assert.match(asked[1], /یک نسخه ایمنی .*«نسخه‌های ایمنی»/, 'the final question says the one copy stays, and where');
+  assert.deepEqual((await storedState(page)).products, []);
+  assert.match(await undoNotice(page), /اطلاعات پیش از پاک کردن همه در نسخه‌های ایمنی نگه داشته شد/);
+  const left = await copiesListed(page);
+  assert.deepEqual(left.map((r) => [r[1], r[2]]), [['پیش از پاک کردن همه', '۳ کالا']]);
+  assert.equal(await storedPictureCount(page), 2, 'picture A and product 2\'s last picture');
+
+  await page.locator('#copiesList button[data-index="0"]').click();
+  await page.locator('#copiesModal').waitFor({ state: 'hidden' });
+  await dialogs.until(/جایگزین شود/);
+  for (const when of ['after the undo', 'after a reload']) {
+    assert.deepEqual(await storedState(page), beforeClearing, when);
+    await reloadReady(page);
+  }
+
+  assert.equal((await copiesListed(page)).length, 2, 'the copy, and the cleared data kept by its restore');
+  dialogs.answer(false);
+  await page.getByRole('button', { name: 'حذف همه نسخه‌ها' }).click();
+  await dialogs.until(/همه نسخه‌های ایمنی حذف شود/);
+  assert.equal((await page.$$('#copiesList .copy-row')).length, 2, 'No keeps them');
+  await page.getByRole('button', { name: 'حذف همه نسخه‌ها' }).click();
+  await dialogs.until(/همه نسخه‌های ایمنی حذف شود/);
+  await waitUntil(async () => (await page.textContent('#copiesList')) === 'هنوز نسخه ایمنی‌ای ساخته نشده است.', 'the copies to go');
   assert.equal(await storedPictureCount(page), 0);
+  assert.equal(await page.locator('#dropAllCopies').isHidden(), true);
+  await context.close();
+});
+
+test('a copy reads only the pictures the copies do not hold yet, and still gives every picture back', async () => {
+  const { context, page } = await openShop();
+  // Every read of the shop's stored pictures, by product id where one is asked for.
+  await page.evaluate(() => {
+    window.pictureReads = [];
+    for (const method of ['get', 'getAll', 'openCursor']) {
+      const original = IDBObjectStore.prototype[method];
+      IDBObjectStore.prototype[method] = function (...args) {
+        if (this.name === 'pictures' && this.transaction.db.name === 'tovrelin_v150') window.pictureReads.push(method === 'get' ? args[0] : method);
+        return original.apply(this, args);
+      };
+    }
+  });
+  const copy = () => page.evaluate(async () => {
+    window.pictureReads.length = 0;
+    const id = await window.__tovrelin.safetyCopies.takeSafetyCopy('group');
+    return { id, reads: window.pictureReads.slice() };
+  });
+  // The page's idle work (the pictures' copies) may read pictures meanwhile;
+  // a copy that reads what the copies hold would read them every time.
+  const copyReadingNothing = async () => {
+    const seen = [];
+    for (let attempt = 0; attempt < 4; attempt++) {
+      const { reads } = await copy();
+      if (!reads.length) return [];
+      seen.push(reads);
+      await page.waitForTimeout(500);
+    }
+    return seen;
+  };
+  await copy();
+  assert.deepEqual(await copyReadingNothing(), [], 'nothing read when the copies hold every picture');
+
+  const PICTURE_C = 'data:image/jpeg;base64,' + 'C'.repeat(5000);
+  await page.evaluate(async (picture) => {
+    const p = window.__tovrelin.store.products.find((x) => x.id === 2);
+    await window.__tovrelin.storage.saveOne({ ...p, imageData: picture });
+  }, PICTURE_C);
+  const { id, reads } = await copy();
+  assert.ok(reads.includes(2), 'the new picture is read');
+  assert.deepEqual(await copyReadingNothing(), [], 'and then held');
+
+  await page.evaluate((id) => window.__tovrelin.safetyCopies.restoreSafetyCopy(id), id);
+  assert.deepEqual((await storedState(page)).products.map((p) => p.imageData), [PICTURE_A, PICTURE_C, PICTURE_A]);
   await context.close();
 });
 
@@ -202,7 +279,7 @@ test('when no copy can be made the user is asked: no leaves the data untouched, 
     };
   });
   const workbook = await handMadeXlsx([['نام کالا', 'قیمت فروش'], ['پیچ', 999]]);
-  const question = 'نسخه ایمنی ساخته نشد: no room\nبدون نسخه ایمنی ادامه می‌دهید؟';
+  const question = 'نسخه ایمنی ساخته نشد: فضای ذخیره‌سازی مرورگر پر است.\nبدون نسخه ایمنی ادامه می‌دهید؟';
   dialogs.answer(false);
   await importThroughPreview(page, 'l.xlsx', workbook);
   assert.deepEqual(await dialogs.until(/^خطا در ورود فایل Excel/),
@@ -211,8 +288,43 @@ test('when no copy can be made the user is asked: no leaves the data untouched, 
 
   dialogs.answer(true);
   await importThroughPreview(page, 'l2.xlsx', workbook);
-  assert.deepEqual((await dialogs.until(/^گزارش تغییرات Excel/))[0], question);
-  assert.equal((await storedState(page)).products[0].price, 999);
+  assert.deepEqual((await dialogs.until(/^ورود اطلاعات انجام شد/))[0], question);
+  // The shop works in toman and the title names no unit: 999 toman.
+  assert.equal((await storedState(page)).products[0].price, 9990);
   assert.equal(await undoNotice(page), null, 'nothing to undo with');
+  await context.close();
+});
+
+test('the undo notice never covers a window: at 1366×768 the editor\'s Save is reachable while it shows; it closes by itself', async () => {
+  const { context, page } = await env.open({ viewport: { width: 1366, height: 768 } });
+  const dialogs = watchDialogs(page);
+  await seedThroughPage(page, { products: SHOP });
+  await page.clock.install();
+  await chooseFile(page, 'backupInput', 'b.json', Buffer.from(JSON.stringify({ categories: ['ابزار'], products: [{ id: 1, name: 'تازه', category: 'ابزار' }] })), 'application/json');
+  await dialogs.until(/^بازیابی با موفقیت/);
+  await waitUntil(async () => /نگه داشته شد/.test(await undoNotice(page) || ''), 'the undo notice');
+
+  await page.locator('#rows tr.product-row').first().getByRole('button', { name: 'ویرایش' }).click();
+  const save = page.locator('#productModal').getByRole('button', { name: 'ذخیره', exact: true });
+  await save.waitFor();
+  // The form scrolls inside its window; the button is brought into view as a user would.
+  await save.scrollIntoViewIfNeeded();
+  if (process.env.SCREENSHOT_DIR) await page.screenshot({ path: process.env.SCREENSHOT_DIR + '/undo-under-editor.png' });
+  const hit = await save.evaluate((button) => {
+    const r = button.getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return { inView: r.bottom <= innerHeight && r.top >= 0, onTop: button.contains(top) };
+  });
+  assert.deepEqual(hit, { inView: true, onTop: true });
+  assert.notEqual(await undoNotice(page), null, 'the notice is still there, under the window');
+  await save.click({ timeout: 3000 });
+  await page.locator('#productModal').waitFor({ state: 'hidden' });
+
+  // Left alone (the pointer away from it), it closes after about 30 seconds.
+  await page.mouse.move(5, 5);
+  await page.clock.runFor(29000);
+  assert.notEqual(await undoNotice(page), null, 'still shown before its time');
+  await page.clock.runFor(2000);
+  assert.equal(await undoNotice(page), null, 'gone after about 30 seconds');
   await context.close();
 });

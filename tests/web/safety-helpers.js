@@ -3,9 +3,7 @@
 // what a window shows, and waiting for a condition.
 'use strict';
 
-const CATEGORY_KEY = 'tovrelin_categories_v151';
-const SETTINGS_KEY = 'tovrelin_settings_v1';
-const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
+const { CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY, loadReady } = require('./data-helpers');
 
 // Another window (tab) of the same browser, loaded and holding the data.
 // env.open() makes a new browser each time; this shares the context.
@@ -13,8 +11,7 @@ async function openAnotherWindow(env, context) {
   const page = await context.newPage();
   page.dialogSeen = [];
   page.on('dialog', (d) => { page.dialogSeen.push(d.message()); d.accept(); });
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   return page;
 }
 
@@ -53,4 +50,4 @@ function noticeShown(page) {
   });
 }
 
-module.exports = { CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY, openAnotherWindow, storedState, shownState, waitUntil, noticeShown };
+module.exports = { openAnotherWindow, storedState, shownState, waitUntil, noticeShown };

@@ -8,8 +8,9 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { usePage } = require('./harness');
 const {
-  DOT_PNG, LAMP, settingsRecord, seed, storedProducts, toolbarButton, downloadFrom, openFile, readCatalogue,
+  DOT_PNG, LAMP, settingsRecord, toolbarButton, downloadFrom, openFile, readCatalogue,
 } = require('./publish-helpers');
+const { seed, reloadReady, storedProducts } = require('./data-helpers');
 
 const env = usePage();
 
@@ -120,8 +121,7 @@ test('a typed 0 list number is saved and used as 0, and shows as 1 on reopening'
   await toolbarButton(page, SAVE).click();
   assert.equal((await storedSettings(page)).listNumber, 0);
   assert.equal((await downloadFrom(page, 'کاتالوگ HTML')).name, 'catalog-0.html');
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   await openWindow(page);
   assert.equal(await page.inputValue('#sListNumber'), '1');
   await context.close();
@@ -280,7 +280,7 @@ test('a save that storage refuses is reported, and the previous settings stay in
   await toolbarButton(page, SAVE).click();
 
   assert.equal(dialogs.length, 1);
-  assert.match(dialogs[0], /^خطا در ذخیره تنظیمات: .*quota/);
+  assert.equal(dialogs[0], 'خطا در ذخیره تنظیمات: فضای ذخیره‌سازی مرورگر پر است.', 'said in Persian, not the browser\'s English');
   assert.equal(await isOpen(page), true, 'the window stays open with the typed values');
   assert.equal(await page.inputValue('#sStoreName'), 'نام تازه');
   const inEffect = async () => ({
@@ -293,8 +293,7 @@ test('a save that storage refuses is reported, and the previous settings stay in
   const expected = { stored: before, colour: '#336699', header: 'قیمت (ریال)', price: '۱٬۲۰۰٬۰۰۰', theme: 'compact' };
   assert.deepEqual(await inEffect(), expected);
   // The next start shows the same.
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await reloadReady(page);
   assert.deepEqual(await inEffect(), expected);
   await context.close();
 });

@@ -1,30 +1,12 @@
 'use strict';
 
-// Shared by the workbook and backup tests: seeding the store, reading it
-// back, answering dialogs, catching downloads, and building workbooks in node.
+// Shared by the workbook and backup tests: a page opened on data its own
+// code stored, answering dialogs, catching downloads, and building workbooks
+// in node.
 
 const ExcelJS = require('exceljs');
 const JSZip = require('jszip');
-
-// Writes the records (and saved categories) to the page's storage, then
-// reloads so that the page starts from them as a person's would.
-async function seed(page, records, categories) {
-  await page.evaluate(async ([list, cats]) => {
-    await saveAll(list);
-    if (cats) localStorage.setItem(CATEGORY_KEY, JSON.stringify(cats));
-  }, [records, categories || null]);
-  await page.reload();
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-}
-
-// The records as the database holds them, by id.
-function stored(page) {
-  return page.evaluate(async () => (await readAll()).sort((a, b) => a.id - b.id));
-}
-
-function storedCategories(page) {
-  return page.evaluate(() => JSON.parse(localStorage.getItem(CATEGORY_KEY)));
-}
+const { seedThroughPage } = require('./data-helpers');
 
 // Records every dialog; confirms take the queued answers (yes when none left).
 function watchDialogs(page) {
@@ -51,6 +33,16 @@ function watchDialogs(page) {
       return seen.splice(0);
     },
   };
+}
+
+// A fresh page whose dialogs are recorded from the start (opened.dialogs),
+// started on `stored` ({ products, categories, settings, adText, local })
+// written through the page's own saveAll.
+async function openWith(env, stored) {
+  const opened = await env.open();
+  opened.dialogs = watchDialogs(opened.page);
+  if (stored) await seedThroughPage(opened.page, stored);
+  return opened;
 }
 
 // Clicks the toolbar button with that text; resolves with the download's name and bytes.
@@ -126,5 +118,5 @@ async function excelJsXlsx(rows) {
 }
 
 module.exports = {
-  seed, stored, storedCategories, watchDialogs, downloadFrom, chooseFile, importThroughPreview, sheetXml, handMadeXlsx, excelJsXlsx,
+  openWith, watchDialogs, downloadFrom, chooseFile, importThroughPreview, sheetXml, handMadeXlsx, excelJsXlsx,
 };

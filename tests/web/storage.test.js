@@ -5,13 +5,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
-const { openSeeded, seedStorage, reloadReady, storedProducts, rawDatabase, recordBlocksMade } = require('./list-helpers');
+const {
+  CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, seedStorage, reloadReady, loadReady, storedProducts,
+} = require('./data-helpers');
+const { rawDatabase, recordBlocksMade } = require('./list-helpers');
 
 const env = usePage();
 
 const AVAILABLE = 'موجود';
-const SETTINGS_KEY = 'tovrelin_settings_v1';
-const CATEGORY_KEY = 'tovrelin_categories_v151';
 const DEFAULTS = {
   storeName: '', listNumber: 1, phone: '', website: '', whatsapp: '', instagram: '', channel: '',
   color: '#155e75', logoData: '', priceMode: 'sale-discount', theme: 'classic', currency: 'rial',
@@ -30,8 +31,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
   const page = await context.newPage();
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
   const counts = await page.$$eval('#count, #categoryCount, #available, #unavailable', (els) => els.map((e) => e.textContent));
   assert.deepEqual(counts, ['۰', '۰', '۰', '۰']);
@@ -49,7 +49,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
       req.result.close();
     };
   }));
-  assert.deepEqual(db, { version: 4, stores: ['outputs', 'pictures', 'products', 'record-blocks', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.deepEqual(db, { version: 5, stores: ['outputs', 'picture-keys', 'pictures', 'products', 'record-blocks', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
   assert.equal(await page.evaluate(() => window.persistCalls), 1);
   assert.deepEqual(dialogs, []);
   await context.close();
@@ -145,8 +145,7 @@ test('a database that cannot be opened: the start-up alert, then an empty usable
   const page = await context.newPage();
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   assert.deepEqual(dialogs, ['خطا در اجرای برنامه: UnknownError: disk is gone']);
   assert.equal(await page.textContent('#rows'), 'کالایی یافت نشد.');
   await page.fill('#q', 'x');
@@ -157,7 +156,8 @@ test('a database that cannot be opened: the start-up alert, then an empty usable
 test('stored settings: missing keys take defaults, unknown keys stay, unreadable text gives defaults', async () => {
   const cases = [
     ['{"storeName":"فروشگاه","color":"#aa0000","extra":5}', { ...DEFAULTS, storeName: 'فروشگاه', color: '#aa0000', extra: 5 }, '#aa0000'],
-    ['{"color":"","currency":""}', { ...DEFAULTS, color: '', currency: '' }, '#155e75'],
+    // A colour that is not #rrggbb is read as the default.
+    ['{"color":"","currency":""}', { ...DEFAULTS, color: '#155e75', currency: '' }, '#155e75'],
     ['{not json', DEFAULTS, '#155e75'],
     ['[1,2]', DEFAULTS, '#155e75'],
     ['null', DEFAULTS, '#155e75'],
@@ -275,24 +275,37 @@ test('the upgrade from version 1 keeps every record, field order and picture; a 
   const { context, page } = await env.open();
   const records = await version1Records(page);
   await seedStorage(page, { products: records });
+  // The lines the list's place shows while the pictures move.
+  await context.addInitScript(() => {
+    window.upgradeLines = [];
+    new MutationObserver(() => {
+      const line = document.querySelector('#rows .upgrade-line');
+      if (line) window.upgradeLines.push(line.textContent);
+    }).observe(document, { childList: true, subtree: true });
+  });
   await reloadReady(page);
   const byId = [...records].sort((a, b) => a.id - b.id);
+  const count = new Intl.NumberFormat('fa-IR').format(records.length);
+  assert.deepEqual([...new Set(await page.evaluate(() => window.upgradeLines))].slice(-1),
+    [`اطلاعات ذخیره‌شده برای این نسخه آماده می‌شود: ${count} از ${count} کالا…`]);
+  assert.equal(await page.locator('#rows .upgrade-line').count(), 0, 'gone once the list is drawn');
   const MARK = 'picture-store';
 
   const raw = await rawDatabase(page);
-  assert.equal(raw.version, 4);
+  assert.equal(raw.version, 5);
   assert.equal(JSON.stringify(raw.stores.products.map(([, p]) => p)),
     JSON.stringify(byId.map((p) => (p.imageData ? { ...p, imageData: MARK } : p))), 'records in their field order, pictures marked');
   assert.deepEqual(raw.stores.pictures, byId.filter((p) => p.imageData).map((p) => [p.id, p.imageData]));
   assert.equal(JSON.stringify(await storedProducts(page)), JSON.stringify(byId));
   assert.equal(JSON.stringify(await page.evaluate(() => readAll())), JSON.stringify(byId));
 
-  // The data backup, as the first version wrote it: the same text to the byte.
+  // The data backup, as the first version wrote it: the same text to the
+  // byte, with the store settings and ad text after the products.
   const [download] = await Promise.all([page.waitForEvent('download'),
     page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click()]);
   const text = require('node:fs').readFileSync(await download.path(), 'utf8');
-  const { createdAt, categories } = JSON.parse(text);
-  assert.equal(text, JSON.stringify({ app: 'tovrelin', version: '1.5.4', createdAt, categories, products: byId }, null, 2));
+  const { createdAt, categories, settings, adText } = JSON.parse(text);
+  assert.equal(text, JSON.stringify({ app: 'tovrelin', version: '1.5.4', createdAt, categories, products: byId, settings, adText }, null, 2));
   assert.equal(await page.evaluate(() => window.pwned), undefined);
   await context.close();
 });
@@ -318,8 +331,7 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
     }
   });
   const page = await context.newPage();
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
+  await loadReady(page, env);
   const records = await version1Records(page);
   await seedStorage(page, { products: records });
   await reloadReady(page);
@@ -370,11 +382,10 @@ test('start-up reads the records through their blocks, which follow every kind o
     };
   });
   const page = await context.newPage();
-  await page.goto(env.appUrl);
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-  const product = (id, name = 'کالا ' + id) => ({ id, name, sku: 'S' + id, category: 'ابزار', price: id, status: AVAILABLE });
+  await loadReady(page, env);
+  const numbered = (id, name = 'کالا ' + id) => product(id, { name, sku: 'S' + id, category: 'ابزار', price: id }, ['status']);
   const ids = [...Array.from({ length: 600 }, (_, i) => i + 1), 1000];
-  await seedStorage(page, { products: ids.map((id) => product(id)) });
+  await seedStorage(page, { products: ids.map((id) => numbered(id)) });
 
   const byId = (list) => [...list].sort((a, b) => a.id - b.id).map((p) => JSON.stringify(p));
   const blockKeys = async () => ((await rawDatabase(page)).stores['record-blocks'] || []).map(([k]) => k);
@@ -395,15 +406,15 @@ test('start-up reads the records through their blocks, which follow every kind o
   assert.equal(await page.evaluate(() => window.readThemselves), 601, 'a database without blocks: every record read itself');
   await check('blocks made after the first start-up', [0, 1, 2, 3]);
   const write = (step, arg) => page.evaluate(([step, arg]) => window.__tovrelin.storage[step](arg), [step, arg]);
-  await write('saveOne', product(5, 'نام تازه'));
+  await write('saveOne', numbered(5, 'نام تازه'));
   await check('one product saved', [0, 1, 2, 3]);
   await write('deleteOne', 300);
   await check('one product removed', [0, 1, 2, 3]);
-  await write('saveChanges', [product(2000), product(7, 'دیگر')]);
+  await write('saveChanges', [numbered(2000), numbered(7, 'دیگر')]);
   await check('products changed and added', [0, 1, 2, 3, 7]);
   await write('saveRemovals', [1000, 2000]);
   await check('the only products of their blocks removed', [0, 1, 2]);
-  await write('saveAll', ids.slice(100, 200).map((id) => product(id, 'همه ' + id)));
+  await write('saveAll', ids.slice(100, 200).map((id) => numbered(id, 'همه ' + id)));
   await check('the whole list replaced', [0]);
   assert.equal(await page.evaluate(() => products.length), 100);
   await context.close();

@@ -8,9 +8,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
-const { seed, watchDialogs, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { productModal, saveAndClose, productRow } = require('./editor-helpers');
-const { openAnotherWindow, storedState, shownState, waitUntil, noticeShown, SETTINGS_KEY } = require('./safety-helpers');
+const { openWith, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
+const { productModal, categoryModal, saveAndClose, pressSave, productRow } = require('./editor-helpers');
+const { openAnotherWindow, storedState, shownState, waitUntil, noticeShown } = require('./safety-helpers');
+const { SETTINGS_KEY, CATEGORY_KEY, reloadReady } = require('./data-helpers');
 const { descriptionArea, shownDescription } = require('./list-helpers');
 
 const env = usePage();
@@ -28,15 +29,12 @@ const SHOP = [
   { id: 3, name: 'لامپ', category: 'برق', price: 300, status: AV, description: '' },
 ];
 
-async function openShop(records = SHOP) {
-  const opened = await env.open();
-  opened.dialogs = watchDialogs(opened.page);
-  await seed(opened.page, records, ['ابزار', 'برق']);
-  return opened;
+function openShop(records = SHOP) {
+  return openWith(env, { products: records, categories: ['ابزار', 'برق'] });
 }
 
 async function addProduct(page, name) {
-  await page.getByRole('button', { name: '+ محصول جدید' }).click();
+  await page.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click();
   await productModal(page).waitFor({ state: 'visible' });
   await page.fill('#eName', name);
   await saveAndClose(page);
@@ -87,7 +85,7 @@ test('a second window takes the data over; adds in both keep distinct ids; the o
   // Neither the page's own writes nor a click get through in the other window.
   const refused = await a.evaluate(() => saveOne({ id: 99, name: 'x' }).then(() => 'written', (e) => e.message));
   assert.match(refused, /این پنجره اکنون فعال نیست/);
-  await assert.rejects(a.getByRole('button', { name: '+ محصول جدید' }).click({ timeout: 700 }));
+  await assert.rejects(a.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click({ timeout: 700 }));
 
   await takeOver(a);
   assert.equal(await noticeShown(b), PASSIVE);
@@ -130,7 +128,7 @@ test('add and type in one window, then delete and import, restore or clear in th
     const b = await openAnotherWindow(env, context);
     await removeProduct(b, 'مهره');
     await operate(b);
-    await waitUntil(async () => b.dialogSeen.some((m) => /^(گزارش تغییرات Excel|بازیابی با موفقیت|کلیه اطلاعات)/.test(m)), what);
+    await waitUntil(async () => b.dialogSeen.some((m) => /^(ورود اطلاعات انجام شد|بازیابی با موفقیت|کلیه اطلاعات)/.test(m)), what);
     const names = await allShowTheStore([a, b]);
     assert.deepEqual(names, [...expected].sort(), what);
     const stored = (await storedState(b)).products;
@@ -140,8 +138,7 @@ test('add and type in one window, then delete and import, restore or clear in th
       assert.equal(new Set(stored.map((p) => p.id)).size, stored.length, `${what}: distinct ids`);
     }
     for (const page of [a, b]) {
-      await page.reload();
-      await page.waitForFunction(() => window.__tovrelinReady === true);
+      await reloadReady(page);
     }
     assert.deepEqual(await allShowTheStore([a, b]), [...expected].sort(), `${what}, after reloads`);
     await context.close();
@@ -227,5 +224,139 @@ test('settings saved in two windows keep both changes', async () => {
   await a.locator('#settingsModal').waitFor({ state: 'hidden' });
   const saved = JSON.parse(await a.evaluate((k) => localStorage.getItem(k), SETTINGS_KEY));
   assert.deepEqual([saved.storeName, saved.phone], ['فروشگاه اول', '0912']);
+  await context.close();
+});
+
+// The category manager of a window: a row's name field and its buttons.
+function categoryRow(page, name) {
+  return page.locator('#categoryList .category-item').filter({ has: page.locator(`input[value="${name}"]`) });
+}
+
+async function inCategoryManager(page, act) {
+  await page.getByRole('button', { name: 'مدیریت دسته‌ها' }).click();
+  await categoryModal(page).waitFor({ state: 'visible' });
+  await act();
+  await categoryModal(page).getByRole('button', { name: 'بستن' }).click();
+  await categoryModal(page).waitFor({ state: 'hidden' });
+}
+
+const CATEGORY_REMOVED = 'دسته‌بندی «رنگ» در پنجره دیگری حذف شده است. کالا در همین دسته‌بندی ذخیره شود؟';
+
+test('an open editor follows a category renamed in another window, and asks before saving into one removed there', async () => {
+  const { context, page: a, dialogs } = await openWith(env, { products: SHOP, categories: ['ابزار', 'برق', 'رنگ'] });
+  await openEditor(a, 'لامپ');
+  await a.fill('#ePrice', '350');
+  const b = await openAnotherWindow(env, context);
+  await inCategoryManager(b, async () => {
+    await categoryRow(b, 'برق').locator('input').fill('برقی');
+    await categoryRow(b, 'برق').getByRole('button', { name: 'تغییر نام' }).click();
+    await categoryRow(b, 'برقی').waitFor();
+  });
+  await waitUntil(async () => (await a.inputValue('#eCat')) === 'برقی', 'the editor to follow the rename');
+  await takeOver(a);
+  await saveAndClose(a);
+  const lamp = (await storedState(a)).products.find((p) => p.id === 3);
+  assert.deepEqual([lamp.category, lamp.price], ['برقی', 350]);
+  assert.deepEqual(dialogs.seen, [], 'a rename is no change to ask about');
+
+  // A new product, its category removed elsewhere: kept, marked, and asked about.
+  await a.getByRole('button', { name: '+ محصول جدید' }).click();
+  await productModal(a).waitFor({ state: 'visible' });
+  await a.fill('#eName', 'رنگ سفید');
+  await a.selectOption('#eCat', 'رنگ');
+  await takeOver(b);
+  await inCategoryManager(b, async () => {
+    await categoryRow(b, 'رنگ').getByRole('button', { name: 'حذف' }).click();
+    await categoryRow(b, 'رنگ').waitFor({ state: 'detached' });
+  });
+  await waitUntil(async () => !(await storedState(a)).local[CATEGORY_KEY].includes('رنگ'), 'the removal');
+  await takeOver(a);
+  assert.equal(await a.inputValue('#eCat'), 'رنگ', 'never another category in its place');
+  assert.equal(await a.locator('#eCat option:checked').textContent(), 'رنگ (در پنجره دیگری حذف شده است)');
+  dialogs.answer(false);
+  await pressSave(a);
+  assert.deepEqual(await dialogs.until(/حذف شده است/), [CATEGORY_REMOVED]);
+  assert.ok(await productModal(a).isVisible());
+  assert.equal((await storedState(a)).products.length, 3, 'nothing written');
+  await saveAndClose(a);
+  assert.deepEqual(await dialogs.until(/حذف شده است/), [CATEGORY_REMOVED]);
+  const paint = (await storedState(a)).products.find((p) => p.name === 'رنگ سفید');
+  assert.equal(paint.category, 'رنگ');
+  assert.deepEqual([a.errors, b.dialogSeen], [[], ['دسته‌بندی «رنگ» حذف شود؟']]);
+  await context.close();
+});
+
+const HELD_NOTICE = 'توضیحاتی که پس از رفتن اطلاعات به پنجره دیگر در این پنجره نوشتید هنوز ذخیره نشده است. با «استفاده در این پنجره» ذخیره می‌شود.';
+
+// Keys typed in the window that gave the data away, before and after the
+// other window changed the data (and this one read them again).
+async function typeAcrossHandOver(a, b) {
+  await a.keyboard.type('پیش');
+  await a.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  await a.keyboard.type(' و پس');
+  await addProduct(b, 'تازه');
+  await waitUntil(async () => (await shownState(a)).rows.includes('تازه'), 'the first window to read the change');
+  await a.keyboard.type('تر');
+}
+
+test('a description typed after the data went to another window stays, marked unsaved, and is saved on taking them back', async () => {
+  const { context, page: a, dialogs } = await openShop();
+  await (await descriptionArea(a, 1)).type('نوشته ');
+  const b = await openAnotherWindow(env, context);
+  await typeAcrossHandOver(a, b);
+  assert.equal(await shownDescription(a, 1), 'نوشته پیش و پستر', 'no key lost, the box not reverted');
+  assert.equal(await a.evaluate(() => document.activeElement.dataset.id), '1', 'the box kept the focus');
+  const box = a.locator('#rows .inline-desc[data-id="1"]');
+  assert.match(await box.getAttribute('class'), /\bunsaved\b/);
+  assert.match(await box.getAttribute('aria-description'), /^ذخیره نشده/);
+  assert.equal(await a.locator('#windowNoticeHeld').textContent(), HELD_NOTICE);
+  assert.ok(await a.locator('#windowNoticeHeld').isVisible());
+  assert.equal((await storedState(b)).products.find((p) => p.id === 1).description, 'نوشته ', 'B has what was written before');
+  // Whether closing the window would ask first.
+  const closingAsks = (page) => page.evaluate(() => {
+    const ev = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  });
+  assert.equal(await closingAsks(a), true, 'closing asks while a text is held');
+  assert.equal(await closingAsks(b), false);
+
+  await takeOver(a);
+  await waitUntil(async () => (await storedState(a)).products.find((p) => p.id === 1).description === 'نوشته پیش و پستر',
+    'the held text to be saved');
+  assert.doesNotMatch(await box.getAttribute('class'), /\bunsaved\b/);
+  assert.equal(await a.locator('#windowNoticeHeld').isVisible(), false);
+  assert.equal(await closingAsks(a), false, 'nothing held once saved');
+  await waitUntil(async () => (await shownDescription(b, 1)) === 'نوشته پیش و پستر', 'the other window to show it');
+  assert.deepEqual([dialogs.seen, a.errors, b.dialogSeen], [[], [], []]);
+  await context.close();
+});
+
+test('a description typed after the data went away, for a product the other window then removed, is shown when it cannot be saved', async () => {
+  const { context, page: a, dialogs } = await openShop();
+  await (await descriptionArea(a, 1)).type('نوشته ');
+  const b = await openAnotherWindow(env, context);
+  await a.keyboard.type('پس');
+  await waitUntil(async () => (await a.locator('#windowNoticeHeld').isVisible()), 'the unsaved text to be noticed');
+  await removeProduct(b, 'پیچ');
+  await waitUntil(async () => !(await shownState(a)).rows.includes('پیچ'), 'the removal to reach the first window');
+  await takeOver(a);
+  assert.deepEqual(await dialogs.until(/ذخیره نشد/),
+    ['توضیحاتی که برای کالای «پیچ» نوشتید ذخیره نشد، چون این کالا در پنجره دیگری حذف شده است:\nنوشته پس']);
+  assert.deepEqual((await storedState(a)).products.map((p) => p.name), ['مهره', 'لامپ']);
+  await context.close();
+});
+
+test('keys typed in the editor after the data went to another window stay in it for the save', async () => {
+  const { context, page: a, dialogs } = await openShop();
+  await openEditor(a, 'پیچ');
+  await a.focus('#eDescription');
+  const b = await openAnotherWindow(env, context);
+  await typeAcrossHandOver(a, b);
+  assert.equal(await a.inputValue('#eDescription'), 'پیش و پستر');
+  await takeOver(a);
+  await saveAndClose(a);
+  assert.equal((await storedState(a)).products.find((p) => p.id === 1).description, 'پیش و پستر');
+  assert.deepEqual(dialogs.seen, []);
   await context.close();
 });

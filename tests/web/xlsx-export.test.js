@@ -7,30 +7,26 @@ const assert = require('node:assert/strict');
 const ExcelJS = require('exceljs');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
-const { seed, downloadFrom } = require('./sheets-helpers');
+const { downloadFrom } = require('./sheets-helpers');
+const { twoPriceProduct, seedThroughPage } = require('./data-helpers');
 
 const env = usePage();
 // ExcelJS names the XML's vertical="center" 'middle'.
 
 const NO_CATEGORY = 'بدون دسته‌بندی';
-const product = (id, fields) => ({
-  id, imageName: '', imageData: '', sku: '', name: '', description: '', category: '', price: 0, discountPrice: 0,
-  status: 'موجود', stock: 1, url: '', ...fields,
-});
 
 // Five products in three groups; ids in an order unlike the workbook's.
 const PRODUCTS = [
-  product(1, { name: 'پیچ', sku: 'S-1', category: 'ابزار', price: 1200 }),
-  product(2, { name: 'آچار & <پیچ>', category: 'ابزار', price: 2500000, url: 'shop.example/p?a=1&b=2', description: 'دو\nخط' }),
-  product(3, { name: 'لامپ', category: 'برق', status: 'ناموجود', stock: 0, price: 12.5 }),
-  product(4, { name: 'کابل', url: 'https://x.example/k' }),
-  product(5, { name: 'باتری', category: undefined, price: undefined }),
+  twoPriceProduct(1, { name: 'پیچ', sku: 'S-1', category: 'ابزار', price: 1200 }),
+  twoPriceProduct(2, { name: 'آچار & <پیچ>', category: 'ابزار', price: 2500000, url: 'shop.example/p?a=1&b=2', description: 'دو\nخط' }),
+  twoPriceProduct(3, { name: 'لامپ', category: 'برق', status: 'ناموجود', stock: 0, price: 12.5 }),
+  twoPriceProduct(4, { name: 'کابل', url: 'https://x.example/k' }),
+  twoPriceProduct(5, { name: 'باتری', category: undefined, price: undefined }),
 ];
 
 async function openWith(records, settings) {
   const opened = await env.open();
-  if (settings) await opened.page.evaluate((s) => localStorage.setItem(SETTINGS_KEY, JSON.stringify(s)), settings);
-  await seed(opened.page, records);
+  await seedThroughPage(opened.page, { products: records, settings });
   return opened;
 }
 
@@ -118,7 +114,8 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
     const v = row.getCell(2).value;
     if (v && v.hyperlink) links['B' + r] = v.hyperlink;
   });
-  assert.deepEqual(links, { B4: 'https://x.example/k', B6: 'shop.example/p?a=1&b=2' });
+  // Links as the catalogue gives them: http(s) as typed, any other made https.
+  assert.deepEqual(links, { B4: 'https://x.example/k', B6: 'https://shop.example/p?a=1&b=2' });
 
   const ps = ws.pageSetup;
   assert.deepEqual(
@@ -153,24 +150,26 @@ test('the package: parts in order, one-line XML, stored entries, equal bytes for
   const styles = await zip.file('xl/styles.xml').async('string');
   assert.match(styles, /<fills count="4"><fill><patternFill patternType="none"\/><\/fill><fill><patternFill patternType="gray125"\/><\/fill>/);
   const rels = await zip.file('xl/worksheets/_rels/sheet1.xml.rels').async('string');
-  assert.match(rels, /Id="rId2" Type="http:\/\/schemas.openxmlformats.org\/officeDocument\/2006\/relationships\/hyperlink" Target="shop.example\/p\?a=1&amp;b=2" TargetMode="External"/);
+  assert.match(rels, /Id="rId2" Type="http:\/\/schemas.openxmlformats.org\/officeDocument\/2006\/relationships\/hyperlink" Target="https:\/\/shop.example\/p\?a=1&amp;b=2" TargetMode="External"/);
   await context.close();
 });
 
 test('characters XML does not allow are left out, so the workbook stays readable', async () => {
-  const { context, page } = await openWith([product(1, {
+  const { context, page } = await openWith([twoPriceProduct(1, {
     name: 'x\u0001y', description: 'a\tb\nc\u000Bd\u000Ce\uFFFEf', category: 'c\u001F', url: 'shop.example/\u0002p',
   })]);
   const ws = (await readWithExcelJs(await exportWorkbook(page))).worksheets[0];
   assert.deepEqual(sheetRows(ws), [['c', '~', '~', '~', '~', '~', '~', '~'], [1, 'مشاهده محصول', '', 'xy', 'a\tb\nc' + 'def', 'c', 0, 'موجود']]);
-  assert.equal(ws.getCell('B3').value.hyperlink, 'shop.example/p');
+  assert.equal(ws.getCell('B3').value.hyperlink, 'https://shop.example/p');
   await context.close();
 });
 
 test('a text longer than Excel\'s 32,767 characters is cut there, and the alert says how many cells were cut', async () => {
   const { context, page } = await openWith([
-    product(1, { name: 'بلند', description: 'ت'.repeat(40000), sku: 'S'.repeat(32768) }),
-    product(2, { name: 'مرز', description: 'ی'.repeat(32767) }),
+    // Only a description may be longer than a cell (a restore bounds names
+    // and SKUs far lower); a cell at the limit is kept whole (unit tests).
+    twoPriceProduct(1, { name: 'بلند', description: 'ت'.repeat(40000) }),
+    twoPriceProduct(2, { name: 'مرز', description: 'ی'.repeat(32768) }),
   ]);
   const dialogs = [];
   page.on('dialog', (d) => {
@@ -181,7 +180,7 @@ test('a text longer than Excel\'s 32,767 characters is cut there, and the alert 
   assert.deepEqual(dialogs, ['فایل Excel ساخته شد، اما متن ۲ خانه بیش از ۳۲٬۷۶۷ نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.']);
   const rows = sheetRows(ws);
   const row = (name) => rows.find((r) => r[3] === name);
-  assert.deepEqual([row('بلند')[2].length, row('بلند')[4], row('مرز')[4].length], [32767, 'ت'.repeat(32767), 32767]);
+  assert.deepEqual([row('بلند')[4], row('مرز')[4]], ['ت'.repeat(32767), 'ی'.repeat(32767)]);
   // Nothing to cut, nothing said.
   await page.evaluate(async () => {
     products = [{ id: 3, name: 'کوتاه' }];

@@ -10,12 +10,13 @@ const ExcelJS = require('exceljs');
 const fs = require('node:fs');
 const path = require('node:path');
 const { usePage } = require('./harness');
-const { stored, downloadFrom, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
+const { openWith: openStored, downloadFrom, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
+const { twoPriceProduct, pageReadAll } = require('./data-helpers');
 const imports = require('./import-helpers');
 
-const { FAILED, summary, report, AV, UN, product, importFile } = imports;
+const { FAILED, summary, report, AV, UN, importFile } = imports;
 const env = usePage();
-const openWith = (records) => imports.openWith(env, records);
+const openWith = (records) => openStored(env, { products: records });
 
 const NO_CATEGORY = 'بدون دسته‌بندی';
 
@@ -26,7 +27,8 @@ test('the CSV template: download, a workbook with its titles read column by colu
   const { page } = opened;
   const { name, buf } = await downloadFrom(page, 'قالب ورود Excel');
   assert.equal(name, 'قالب-ورود-کالا.csv');
-  const titles = 'نام کالا,کد کالا,توضیحات,دسته‌بندی,قیمت فروش,قیمت تخفیف‌دار,قیمت خرید,قیمت همکاری,قیمت مصرف‌کننده,وضعیت,لینک محصول';
+  // The price titles name the shop's unit.
+  const titles = 'نام کالا,کد کالا,توضیحات,دسته‌بندی,قیمت فروش (ریال),قیمت تخفیف‌دار (ریال),قیمت خرید (ریال),قیمت همکاری (ریال),قیمت مصرف‌کننده (ریال),وضعیت,لینک محصول';
   assert.ok(buf.equals(Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(titles + '\n')])));
 
   const xlsx = await excelJsXlsx([
@@ -34,7 +36,7 @@ test('the CSV template: download, a workbook with its titles read column by colu
     ['میخ', 'N-1', 'توضیح', 'ابزار', 1000, 900, 800, 700, 600, UN, 'shop.example/n'],
   ]);
   assert.deepEqual(await importFile(opened, xlsx), [summary(1, 0, 0), report(1, 0, 0)]);
-  const [p] = await stored(page);
+  const [p] = await pageReadAll(page);
   const { updatedAt, ...rest } = p;
   assert.match(updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   // All five prices are read; a link without a scheme gets one.
@@ -52,18 +54,18 @@ test('the CSV template: download, a workbook with its titles read column by colu
   // Filled in with a line of its own, it imports.
   const filled = Buffer.concat([buf, Buffer.from('پیچ,P-1,,ابزار,"1,250,000",,,,,موجود,\n')]);
   assert.deepEqual(await importFile(opened, filled, name), [summary(1, 0, 0), report(1, 0, 0)]);
-  assert.equal((await stored(page))[1].price, 1250000);
+  assert.equal((await pageReadAll(page))[1].price, 1250000);
   await opened.context.close();
 });
 
 test('rows update matches by SKU, else name, first in list order; others are added after the largest id', async () => {
   const opened = await openWith([
-    product(1, { sku: 'A', name: 'Old' }),
-    product(2, { name: 'Dup', price: 5 }),
-    product(3, { name: 'dup ', price: 6 }),
-    product(4, { sku: 'B', name: 'Other' }),
-    product(10, { sku: 'AL', name: 'Alpha' }),
-    product(11, { sku: 'BE', name: 'Beta' }),
+    twoPriceProduct(1, { sku: 'A', name: 'Old' }),
+    twoPriceProduct(2, { name: 'Dup', price: 5 }),
+    twoPriceProduct(3, { name: 'dup ', price: 6 }),
+    twoPriceProduct(4, { sku: 'B', name: 'Other' }),
+    twoPriceProduct(10, { sku: 'AL', name: 'Alpha' }),
+    twoPriceProduct(11, { sku: 'BE', name: 'Beta' }),
   ]);
   const rows = [
     ['نام کالا', 'کد کالا', 'توضیحات', 'قیمت'],
@@ -82,7 +84,7 @@ test('rows update matches by SKU, else name, first in list order; others are add
   ];
   const [first] = await importFile(opened, await handMadeXlsx(rows));
   assert.equal(first, summary(2, 9, 1));
-  const got = (await stored(opened.page)).map((p) => [p.id, p.name, p.sku, p.description]);
+  const got = (await pageReadAll(opened.page)).map((p) => [p.id, p.name, p.sku, p.description]);
   assert.deepEqual(got, [
     [1, 'NEW', 'a', 'r3'],
     [2, 'Dup', 'B', 'r9'],
@@ -97,7 +99,7 @@ test('rows update matches by SKU, else name, first in list order; others are add
 });
 
 test('amounts and statuses', async () => {
-  const opened = await openWith([product(1, { name: 'Kept', price: 777, discountPrice: 55, status: UN, stock: 0 })]);
+  const opened = await openWith([twoPriceProduct(1, { name: 'Kept', price: 777, discountPrice: 55, status: UN, stock: 0 })]);
   // Column B is no field of this header: with a header row it is no status code.
   const header = ['نام کالا', 'ستون دوم', 'قیمت فروش', 'وضعیت', 'قیمت ویژه'];
   // Cell, stored price (undefined: none, the row's problem said in the preview).
@@ -131,7 +133,7 @@ test('amounts and statuses', async () => {
   ]);
   const messages = await imports.confirmImport(opened);
   assert.equal(messages[0], summary(prices.length + statuses.length, 2, 0));
-  const got = byName(await stored(opened.page));
+  const got = byName(await pageReadAll(opened.page));
   assert.deepEqual(prices.map((_, i) => got['price ' + i].price), prices.map(([, want]) => want));
   assert.deepEqual(statuses.map((_, i) => [got['status ' + i].status, got['status ' + i].stock]),
     statuses.map(([, , want]) => [want, want === AV ? 1 : 0]));
@@ -141,12 +143,12 @@ test('amounts and statuses', async () => {
 
 test('without a status column, statuses stay and new products are available; categories fall back', async () => {
   const opened = await openWith([
-    product(1, { name: 'Old', status: UN, stock: 0, category: 'ابزار' }),
-    product(2, { name: 'Bare', category: '' }),
+    twoPriceProduct(1, { name: 'Old', status: UN, stock: 0, category: 'ابزار' }),
+    twoPriceProduct(2, { name: 'Bare', category: '' }),
   ]);
   const rows = [['نام کالا', 'دسته بندی', 'قیمت'], ['Old', ''], ['Bare', ''], ['Fresh', ''], ['Placed', 'برق']];
   await importFile(opened, await handMadeXlsx(rows));
-  const got = byName(await stored(opened.page));
+  const got = byName(await pageReadAll(opened.page));
   assert.deepEqual(
     ['Old', 'Bare', 'Fresh', 'Placed'].map((n) => [got[n].status, got[n].stock, got[n].category, 'price' in got[n]]),
     // A product without category keeps none; a new one gets the no-category label.
@@ -188,7 +190,7 @@ test('where the header row is looked for, and the headerless layout', async () =
   for (const c of cases) {
     const opened = await openWith([]);
     assert.deepEqual(await importFile(opened, await handMadeXlsx(c.rows)), c.messages, c.what);
-    const records = await stored(opened.page);
+    const records = await pageReadAll(opened.page);
     assert.deepEqual(records.map((p) => p.name), c.names, c.what);
     if (c.check) c.check(byName(records));
     await opened.context.close();
@@ -218,12 +220,12 @@ test('failures end in one Persian alert, leave the list alone, and give no chang
     ['a zip cut short', (await handMadeXlsx([header, ['A', 1]])).subarray(0, 300),
       'این فایل خراب است یا کامل ذخیره نشده است. ' + saveAsXlsx],
   ];
-  const opened = await openWith([product(1, { name: 'Kept', price: 5 })]);
+  const opened = await openWith([twoPriceProduct(1, { name: 'Kept', price: 5 })]);
   for (const [what, buf, message] of cases) {
     // The file's name says nothing: every one is offered as a workbook.
     assert.deepEqual(await importFile(opened, buf, 'list.xlsx'), [FAILED + message], what);
     assert.equal(await opened.page.$('#importPreview.show'), null, `${what}: no preview`);
-    assert.deepEqual(await stored(opened.page), [product(1, { name: 'Kept', price: 5 })], what);
+    assert.deepEqual(await pageReadAll(opened.page), [twoPriceProduct(1, { name: 'Kept', price: 5 })], what);
     assert.equal(await opened.page.inputValue('#excelInput'), '', `${what}: the input is emptied`);
   }
   // No change report came after any of them.
@@ -234,7 +236,7 @@ test('failures end in one Persian alert, leave the list alone, and give no chang
 });
 
 test('odd cells: the first sheet with a header, cells without r, rich and missing shared strings, dates and booleans', async () => {
-  const opened = await openWith([product(1, { name: 'Shared', description: 'to be cleared' })]);
+  const opened = await openWith([twoPriceProduct(1, { name: 'Shared', description: 'to be cleared' })]);
   const workbook = '<?xml version="1.0" encoding="UTF-8"?>'
     + '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
     + 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
@@ -256,7 +258,7 @@ test('odd cells: the first sheet with a header, cells without r, rich and missin
     'xl/worksheets/cover.xml': cover,
   });
   assert.equal((await importFile(opened, buf))[0], summary(3, 1, 0));
-  const got = (await stored(opened.page)).map((p) => [p.name, p.description]);
+  const got = (await pageReadAll(opened.page)).map((p) => [p.name, p.description]);
   // A cell without r stands right after the cell before it.
   assert.deepEqual(got, [['Shared', ''], ['first', 'second'], ['Rich', ''], ['45292', 'TRUE']]);
   await opened.context.close();
@@ -279,27 +281,27 @@ test('other legal XML forms read the same: prefixes, quotes, references, CDATA, 
   const buf = await handMadeXlsx(null, { 'xl/worksheets/sheet1.xml': sheet, 'xl/sharedStrings.xml': strings });
   // The empty row 2 is no data row.
   assert.equal((await importFile(opened, buf))[0], summary(2, 0, 0));
-  const got = (await stored(opened.page)).map((p) => [p.name, p.price, p.description]);
+  const got = (await pageReadAll(opened.page)).map((p) => [p.name, p.price, p.description]);
   assert.deepEqual(got, [['A & B AB <tag>', 2, '<cdata> & x'], ['line1\nline2', undefined, 'Y']]);
   await opened.context.close();
 });
 
 test('the change report on a first and a second import of one file', async () => {
   const opened = await openWith([
-    product(1, { sku: 'AB-1', name: 'Drill', price: 100 }),
-    product(2, { name: 'Kabel', price: 50, status: UN, stock: 0 }),
-    product(3, { name: 'Plain', price: 7 }),
-    product(4, { name: 'Untouched', price: 9 }),
+    twoPriceProduct(1, { sku: 'AB-1', name: 'Drill', price: 100 }),
+    twoPriceProduct(2, { name: 'Kabel', price: 50, status: UN, stock: 0 }),
+    twoPriceProduct(3, { name: 'Plain', price: 7 }),
+    twoPriceProduct(4, { name: 'Untouched', price: 9 }),
   ]);
   const buf = await excelJsXlsx([
     ['نام کالا', 'کد کالا', 'قیمت فروش', 'وضعیت'],
     ['Drill', 'ab-1', 200, AV], // price change
     ['Kabel', '', 50, AV], // status change
-    ['Plain', 'P-1', 7, AV], // found by name, takes a SKU: new for the report
+    ['Plain', 'P-1', 7, AV], // found by name, takes a SKU: stamped new, but no new product in the window
     ['Neu', 'N-1', 1, AV], // new
   ]);
-  assert.deepEqual(await importFile(opened, buf), [summary(1, 3, 0), report(2, 1, 1)]);
-  const got = byName(await stored(opened.page));
+  assert.deepEqual(await importFile(opened, buf), [summary(1, 3, 0), report(1, 1, 1)]);
+  const got = byName(await pageReadAll(opened.page));
   const stamps = (n) => [got[n].isNew, got[n].previousPrice, typeof got[n].updatedAt];
   assert.deepEqual(['Drill', 'Kabel', 'Plain', 'Neu', 'Untouched'].map(stamps), [
     [undefined, 100, 'string'], [undefined, undefined, 'string'], [true, undefined, 'string'],
@@ -313,7 +315,7 @@ test('the change report on a first and a second import of one file', async () =>
 });
 
 test('a failing write is reported with its message, and the list stays as the store has it', async () => {
-  const opened = await openWith([product(1, { name: 'A', price: 1 })]);
+  const opened = await openWith([twoPriceProduct(1, { name: 'A', price: 1 })]);
   await opened.page.evaluate(() => {
     // Every write from now on is refused: the safety copy's (the user is
     // asked and goes on without one), then the import's own.
@@ -324,14 +326,14 @@ test('a failing write is reported with its message, and the list stays as the st
     };
   });
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A', 2], ['B']]));
-  assert.deepEqual(messages, ['نسخه ایمنی ساخته نشد: disk full\nبدون نسخه ایمنی ادامه می‌دهید؟', 'خطا در ورود فایل Excel: disk full']);
+  assert.deepEqual(messages, ['نسخه ایمنی ساخته نشد: فضای ذخیره‌سازی مرورگر پر است.\nبدون نسخه ایمنی ادامه می‌دهید؟', 'خطا در ورود فایل Excel: فضای ذخیره‌سازی مرورگر پر است.']);
   assert.equal(await opened.page.textContent('#count'), '۱');
-  assert.deepEqual(await opened.page.evaluate(() => products), [product(1, { name: 'A', price: 1 })]);
+  assert.deepEqual(await opened.page.evaluate(() => products), [twoPriceProduct(1, { name: 'A', price: 1 })]);
   await opened.context.close();
 });
 
 test('after a write that failed, the import writes the whole list, so nothing kept in memory only is lost', async () => {
-  const opened = await openWith([product(1, { name: 'A', price: 1 }), product(2, { name: 'B', description: 'old' })]);
+  const opened = await openWith([twoPriceProduct(1, { name: 'A', price: 1 }), twoPriceProduct(2, { name: 'B', description: 'old' })]);
   const failure = await opened.page.evaluate(() => {
     products[1].description = 'in memory only';
     // A write the store refuses, as a failing editor save would leave things.
@@ -340,18 +342,18 @@ test('after a write that failed, the import writes the whole list, so nothing ke
   assert.equal(failure, 'DataCloneError');
   const messages = await importFile(opened, await excelJsXlsx([['نام کالا', 'قیمت'], ['A', 5]]));
   assert.deepEqual(messages, [summary(0, 1, 0), report(0, 1, 0)]);
-  assert.deepEqual(await stored(opened.page), await opened.page.evaluate(() => products));
-  assert.equal((await stored(opened.page))[1].description, 'in memory only');
+  assert.deepEqual(await pageReadAll(opened.page), await opened.page.evaluate(() => products));
+  assert.equal((await pageReadAll(opened.page))[1].description, 'in memory only');
   await opened.context.close();
 });
 
 // Records as the store keeps them, in every shape the list may hold.
 const OWN_LIST = [
-  product(1, { sku: 'S-1', name: 'پیچ & مهره', category: 'ابزار', price: 1200, url: 'shop.example/p?a=1&b=2', description: 'دو\nخط\n' }),
-  product(2, { name: 'لامپ', category: 'برق', status: UN, stock: 0, price: 12.5, url: 'https://x.example/l' }),
-  product(3, { name: 'کابل', category: '', price: 3 }),
+  twoPriceProduct(1, { sku: 'S-1', name: 'پیچ & مهره', category: 'ابزار', price: 1200, url: 'shop.example/p?a=1&b=2', description: 'دو\nخط\n' }),
+  twoPriceProduct(2, { name: 'لامپ', category: 'برق', status: UN, stock: 0, price: 12.5, url: 'https://x.example/l' }),
+  twoPriceProduct(3, { name: 'کابل', category: '', price: 3 }),
   { id: 4, name: 'باتری' }, // sparse record, as a backup may bring
-  product(5, { name: 'سیم', category: NO_CATEGORY, discountPrice: 4, purchasePrice: 2, imageData: 'data:image/jpeg;base64,AA' }),
+  twoPriceProduct(5, { name: 'سیم', category: NO_CATEGORY, discountPrice: 4, purchasePrice: 2, imageData: 'data:image/jpeg;base64,AA' }),
 ];
 
 test('our own workbook reads back by its layout: the same list changes nothing', async () => {
@@ -359,7 +361,7 @@ test('our own workbook reads back by its layout: the same list changes nothing',
   const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
   // Three heading rows and five products: the headings are not rows to skip.
   assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)]);
-  assert.deepEqual(await stored(opened.page), OWN_LIST);
+  assert.deepEqual(await pageReadAll(opened.page), OWN_LIST);
   await opened.context.close();
 });
 
@@ -381,7 +383,7 @@ test('our own workbook edited in a spreadsheet program: prices, categories, link
 
   // Three products edited, two as they were, one added.
   assert.deepEqual(await importFile(opened, edited), [summary(1, 3, 0), report(1, 1, 1)]);
-  const got = byName(await stored(opened.page));
+  const got = byName(await pageReadAll(opened.page));
   assert.deepEqual([got['لامپ'].price, got['لامپ'].status, got['لامپ'].previousPrice], [15000, AV, 12.5]);
   assert.equal(got['پیچ & مهره'].category, '');
   assert.equal(got['پیچ & مهره'].url, 'shop.example/p?a=1&b=2');
@@ -389,5 +391,29 @@ test('our own workbook edited in a spreadsheet program: prices, categories, link
   const { updatedAt, ...fresh } = got['میخ'];
   assert.deepEqual(fresh, { id: 6, imageName: '', imageData: '', name: 'میخ', sku: 'Z-1', description: 'تازه',
     category: '', price: 500, status: UN, stock: 0, isNew: true });
+  await opened.context.close();
+});
+
+test('the undo of an import puts back what it changed, removes what it added, and keeps an edit made since', async () => {
+  const { storedProducts, waitForStored } = require('./data-helpers');
+  const { productRow } = require('./editor-helpers');
+  const { descriptionArea } = require('./list-helpers');
+  const opened = await openWith([twoPriceProduct(1, { name: 'Drill', price: 100 }), twoPriceProduct(2, { name: 'Saw', price: 50 })]);
+  const { page } = opened;
+  const before = await storedProducts(page);
+  await importFile(opened, await excelJsXlsx([['نام کالا', 'قیمت فروش', 'وضعیت'], ['Drill', 200, UN], ['Saw', 60, AV], ['Nail', 5, AV]]));
+  assert.deepEqual((await storedProducts(page)).map((p) => [p.name, p.price]), [['Drill', 200], ['Saw', 60], ['Nail', 5]]);
+
+  // An edit made since: the saw's description.
+  await (await descriptionArea(productRow(page, 'Saw'))).fill('تیغه نو');
+  await waitForStored(page, (list) => list[1].description === 'تیغه نو');
+  const sawUpdatedAt = (await storedProducts(page))[1].updatedAt;
+  await page.getByRole('button', { name: 'بازگرداندن', exact: true }).click();
+  assert.match((await opened.dialogs.until(/بازگردانده شود/))[0], /ویرایش‌هایی که پس از آن کرده‌اید می‌مانند/);
+  await page.locator('#notices .notice', { hasText: 'تغییرهای ورود از Excel بازگردانده شد.' }).waitFor();
+  const [drill, saw, ...rest] = await storedProducts(page);
+  assert.deepEqual(rest, [], 'the product the import added is gone');
+  assert.deepEqual(saw, { ...before[1], description: 'تیغه نو', updatedAt: sawUpdatedAt }, 'the import undone, the description kept');
+  assert.deepEqual(drill, before[0], 'price, status, history and stamps back');
   await opened.context.close();
 });

@@ -1,49 +1,65 @@
-// Start-up: every view wires its own elements before any data arrives; then
-// the window takes the data (other windows of the page hand them over, see
-// tab-lock.js), and they are loaded and the list drawn.
+// Start-up, and the one place that wires the views to the data: every view
+// wires its own elements and listens for changes of the data before any
+// data arrive; then the window takes the data (other windows of the page
+// hand them over, see data/tab-lock.js), and they are loaded and announced.
 
 import JSZip from 'jszip';
-import * as store from './store.js';
-import * as storage from './storage.js';
-import * as settings from './settings.js';
-import * as list from './list.js';
-import * as listPictures from './list-pictures.js';
-import * as pictures from './pictures.js';
-import * as thumbnails from './thumbnails.js';
-import * as product from './product.js';
-import * as format from './format.js';
-import * as zip from './zip.js';
-import * as workbook from './workbook-write.js';
-import * as publish from './publish.js';
-import * as xlsxImport from './xlsx-import.js';
-import { showThemeColour } from './chrome.js';
-import { wireList, flushDescriptionSaves } from './list.js';
-import { wireListRows } from './list-rows.js';
-import { wireEditor, edit, removeProduct } from './editor.js';
-import { wireCategories } from './categories.js';
-import { wireBackup } from './backup.js';
-import { wirePublish } from './publish.js';
-import { wireOutputScope } from './output-scope.js';
-import { wireExcelImport } from './xlsx-import.js';
-import { wireImportPreview } from './import-preview.js';
-import { wireSettingsWindow } from './settings-window.js';
-import { wireSelection } from './selection-view.js';
-import { wireBulkPrice } from './bulk-price-window.js';
-import { wireGroupActions } from './group-actions.js';
-import { wireImportChanges } from './import-changes-window.js';
-import { wireAdText } from './ad-text.js';
-import { wirePageClose } from './page-close.js';
-import { startTabLock, beforeHandOver } from './tab-lock.js';
-import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './window-notice.js';
-import { loadData } from './data-load.js';
-import { asTidying } from './write-guard.js';
-import { wireUndoNotice } from './undo-notice.js';
-import { wireCopiesWindow } from './safety-copies-window.js';
-import { wireAutoBackup, lookUpBackupFolder, readKeptFolder } from './auto-backup.js';
-import { wireAutoBackupWindow, showBackupReminder } from './auto-backup-window.js';
-import { wireEmptyStoreNotice, showEmptyStoreNoticeIfEmpty } from './empty-store-notice.js';
-import * as safetyCopies from './safety-copies.js';
-import * as autoBackup from './auto-backup.js';
+import * as store from './data/store.js';
+import * as storage from './data/storage.js';
+import * as settings from './data/settings.js';
+import * as list from './ui/list/list.js';
+import * as listPictures from './ui/list/list-pictures.js';
+import * as pictures from './data/pictures.js';
+import * as thumbnails from './data/thumbnails.js';
+import * as product from './core/product/product.js';
+import * as format from './core/text/format.js';
+import * as zip from './core/outputs/zip.js';
+import * as workbook from './core/outputs/workbook-write.js';
+import * as publish from './ui/outputs/publish.js';
+import * as xlsxImport from './ui/import/xlsx-import.js';
+import { showThemeColour, wireChrome } from './ui/app/chrome.js';
+import { wireUpgradeLine } from './ui/app/upgrade-line.js';
+import { wireDialogs } from './ui/app/dialogs.js';
+import { wireFileButtons } from './ui/app/file-buttons.js';
+import { wireMenus } from './ui/app/menus.js';
+import { wireList } from './ui/list/list.js';
+import * as descriptionSaves from './data/description-saves.js';
+import * as categoryData from './data/categories.js';
+import { wireListRows } from './ui/list/list-rows.js';
+import { wireEditor, edit, removeProduct, openProductModalWithSku } from './ui/editor/editor.js';
+import { wireCategories } from './ui/categories/categories.js';
+import { wireBackup } from './ui/safety/backup.js';
+import { wirePublish } from './ui/outputs/publish.js';
+import { wireOutputScope } from './ui/outputs/output-scope.js';
+import { wireExcelImport } from './ui/import/xlsx-import.js';
+import { wireImportPreview } from './ui/import/import-preview.js';
+import { wireSettingsWindow } from './ui/settings/settings-window.js';
+import { wireSelection } from './ui/list/selection-view.js';
+import { wireBulkPrice } from './ui/group/bulk-price-window.js';
+import { wireGroupActions } from './ui/group/group-actions.js';
+import { wireImportChanges } from './ui/import/import-changes-window.js';
+import { wireAdText } from './ui/app/ad-text.js';
+import { wirePageClose } from './ui/app/page-close.js';
+import { startTabLock, beforeHandOver } from './data/tab-lock.js';
+import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './ui/app/window-notice.js';
+import { loadData, recordsCutAtLoad } from './data/load.js';
+import { asTidying } from './data/write-guard.js';
+import { wireUndoNotice } from './ui/app/undo-notice.js';
+import { wireCopiesWindow } from './ui/safety/safety-copies-window.js';
+import { wireAutoBackup, lookUpBackupFolder, readKeptFolder } from './data/auto-backup.js';
+import { wireAutoBackupWindow, showBackupReminder } from './ui/safety/auto-backup-window.js';
+import { wireEmptyStoreNotice, showEmptyStoreNoticeIfEmpty } from './ui/app/empty-store-notice.js';
+import { earlierDataTraces } from './data/earlier-data.js';
+import * as safetyCopies from './data/safety-copies.js';
+import * as autoBackup from './data/auto-backup.js';
+import { errorText } from './core/text/error-text.js';
+import { wireLabels } from './ui/labels/labels-window.js';
+import { wireImages } from './ui/images/images-window.js';
+import * as imagesWindow from './ui/images/images-window.js';
+import * as imageRender from './ui/images/image-render.js';
+import * as imageLayout from './core/images/image-layout.js';
+import { wireScanner } from './ui/list/scanner.js';
+import { showCutRecordsNotice } from './ui/safety/cut-records-notice.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -60,9 +76,15 @@ async function activated() {
   hideWindowNotice();
   try {
     const keptFolder = readKeptFolder();
-    await asTidying(() => loadData({ writes: true }));
+    // Read before the start-up writes anything of its own.
+    const hadData = earlierDataTraces();
+    const { lostHeld } = await asTidying(() => loadData({ writes: true }));
+    for (const { name, description } of lostHeld) {
+      alert('توضیحاتی که برای کالای «' + name + '» نوشتید ذخیره نشد، چون این کالا در پنجره دیگری حذف شده است:\n' + description);
+    }
     await lookUpBackupFolder(keptFolder);
-    if (!started) showEmptyStoreNoticeIfEmpty();
+    if (!started) showEmptyStoreNoticeIfEmpty(hadData);
+    if (recordsCutAtLoad()) showCutRecordsNotice(recordsCutAtLoad());
     showBackupReminder();
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
@@ -85,13 +107,21 @@ async function othersChanged() {
 
 // Tests and benchmarks (and only they, which set the flag before the page
 // loads) reach the page's modules through this one object.
+// (The description saves and the category list moved into data/; tests
+// still find them where they always did.)
 if (window.__tovrelinTestHook === true) {
   window.__tovrelin = {
-    store, storage, settings, list, listPictures, pictures, thumbnails, product, format, zip, workbook, publish, xlsxImport,
-    safetyCopies, autoBackup, JSZip,
+    store, storage: { ...storage, ...categoryData }, settings, list: { ...list, ...descriptionSaves }, listPictures, pictures,
+    thumbnails, product, format, zip, workbook, publish, xlsxImport, safetyCopies, autoBackup, JSZip,
+    images: { ...imageLayout, ...imageRender, ...imagesWindow },
   };
 }
 
+wireChrome();
+wireUpgradeLine();
+wireDialogs();
+wireFileButtons();
+wireMenus();
 wireAdText();
 wireListRows();
 wireList({ edit, remove: removeProduct });
@@ -114,12 +144,17 @@ wireAutoBackup();
 wireAutoBackupWindow();
 wireEmptyStoreNotice();
 wirePageClose();
+wireLabels();
+wireImages();
+wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
 showThemeColour();
 askPersistentStorage();
 // Descriptions still waiting for their delayed save are written before the
 // data go to another window; after that this window may not write them.
-beforeHandOver(flushDescriptionSaves);
+beforeHandOver(descriptionSaves.flushDescriptionSaves);
+// Going on without a safety copy is the user's choice.
+safetyCopies.askToGoOnWithoutCopy((failure) => confirm('نسخه ایمنی ساخته نشد: ' + errorText(failure) + '\nبدون نسخه ایمنی ادامه می‌دهید؟'));
 startTabLock({
   activated,
   handingOver: showPassiveNotice,

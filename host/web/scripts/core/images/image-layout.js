@@ -1,0 +1,229 @@
+// Price-list images laid out before anything is drawn: the header, the
+// products under their category headings spread over as many pages as they
+// need, the footer; every text with its font, place and measured width.
+// `measure(text, font)` is the width the drawing will give the text (the
+// canvas's own measure, in the page). A name gives way to its price: it is
+// cut with an ellipsis, an amount never is.
+
+import { AVAILABLE, groupLabel } from '../product/product.js';
+import { moneyText, currencyLabelOf } from '../product/money.js';
+import { shownAmounts } from '../labels/label-fit.js';
+import { contactParts } from '../outputs/catalog-markup.js';
+import { toPersianDigits } from '../text/persian-digits.js';
+import { OMIT_UNAVAILABLE } from './image-sizes.js';
+
+// The family the page loads the shipped font under (its own name, so that a
+// font of the same name installed on the machine never stands in for it).
+export const IMAGE_FONT = 'Tovrelin Vazirmatn';
+
+// Sizes in px at 1080 px wide; other widths scale them. Names stay at 28 px
+// or more and amounts at 32 px or more, readable on a phone.
+const BASE_WIDTH = 1080;
+const SIZES = {
+  margin: 48, pad: 18, gap: 24,
+  header: 200, logo: 136, storeFont: 52, metaFont: 30,
+  footerFont: 30, footerLine: 44, footerPad: 20, footerEmpty: 72,
+  category: 66, categoryFont: 34,
+  row: 86, oldLine: 50, pictureRow: 132, picture: 108,
+  nameFont: 32, priceFont: 38, oldFont: 34,
+};
+const COMPACT = { header: 156, logo: 112, storeFont: 44, category: 58, row: 78, oldLine: 46, pictureRow: 124, picture: 96 };
+
+const ELLIPSIS = '…';
+const SEPARATOR = '|';
+
+// Blanks and line breaks in a name or a setting read as one space.
+function oneLine(value) {
+  return String(value == null ? '' : value).replace(/\s+/g, ' ').trim();
+}
+
+/**
+ * The pages of images of `list` (in its order, grouped by category as the
+ * catalogue groups them). `options`: { size: { width, height }, settings,
+ * pictures (a small picture per product), unavailable ('show' or 'omit'),
+ * dateText, logo (whether a logo is drawn) }. Returns { width, height,
+ * scale, header, footer, pages: [{ number, items, pageNumber }], products }.
+ * An item is { kind: 'category', text, top, height } or { kind: 'product',
+ * id, top, height, unavailable, name, price, old, picture }; each text is
+ * { text, font, x, y, align, dir, width, left, right } (y its middle).
+ */
+export function imagePages(list, options, measure) {
+  const { size, settings, pictures = false, unavailable, dateText = '', logo = false } = options;
+  const compact = settings.theme === 'compact';
+  const S = compact ? { ...SIZES, ...COMPACT } : SIZES;
+  const scale = size.width / BASE_WIDTH;
+  const px = (n) => Math.round(n * scale);
+  const font = (weight, n) => `${weight} ${px(n)}px "${IMAGE_FONT}"`;
+  const W = size.width;
+  const H = size.height;
+  const M = px(S.margin);
+
+  // A text placed by its anchor: its right end for 'right', its left for 'left'.
+  const text = (value, fontText, x, y, align, dir = 'rtl') => {
+    const width = measure(value, fontText);
+    const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
+    return { text: value, font: fontText, x, y, align, dir, width, left, right: left + width };
+  };
+  // The longest start of `value` that fits `room` with an ellipsis after it.
+  const fitted = (value, fontText, room) => {
+    if (measure(value, fontText) <= room) return { value, cut: false };
+    const chars = Array.from(value);
+    const cutAt = (n) => chars.slice(0, n).join('').replace(/[\s\u200c]+$/u, '') + ELLIPSIS;
+    let low = 0;
+    let high = chars.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (measure(cutAt(mid), fontText) <= room) low = mid;
+      else high = mid - 1;
+    }
+    return { value: low ? cutAt(low) : ELLIPSIS, cut: true };
+  };
+
+  // The header: logo at the right, the store's name, the list's number and date.
+  const headerHeight = px(S.header);
+  const logoSize = px(S.logo);
+  const textRight = logo ? W - M - logoSize - px(S.gap) : W - M;
+  const storeName = fitted(oneLine(settings.storeName), font(700, S.storeFont), textRight - M).value;
+  const metaText = [
+    `لیست قیمت شماره ${toPersianDigits(oneLine(settings.listNumber))}`,
+    dateText ? `تاریخ ${dateText}` : '',
+  ].filter(Boolean).join('   ');
+  const meta = fitted(metaText, font(400, S.metaFont), textRight - M).value;
+  const header = {
+    height: headerHeight,
+    logo: logo ? { x: W - M - logoSize, y: Math.round((headerHeight - logoSize) / 2), size: logoSize } : null,
+    store: storeName ? text(storeName, font(700, S.storeFont), textRight, Math.round(headerHeight * 0.38), 'right') : null,
+    meta: text(meta, font(400, S.metaFont), textRight, Math.round(storeName ? headerHeight * 0.72 : headerHeight / 2), 'right'),
+  };
+
+  // The footer: the contact parts on at most three lines beside the page number.
+  const footerFont = font(400, S.footerFont);
+  const pageNumberRoom = measure('۸۸۸ از ۸۸۸', footerFont) + px(S.gap);
+  const room = W - 2 * M - pageNumberRoom;
+  const parts = [...contactParts(settings), ['واتس‌اپ: ', settings.whatsapp]]
+    .map(([prefix, value]) => [prefix, oneLine(value)])
+    .filter(([, value]) => value !== '');
+  const lines = [];
+  for (const [prefix, value] of parts) {
+    const prefixWidth = measure(prefix, footerFont);
+    const shown = fitted(value, footerFont, room - prefixWidth).value;
+    const width = prefixWidth + measure(shown, footerFont);
+    const line = lines[lines.length - 1];
+    const separator = measure(` ${SEPARATOR} `, footerFont);
+    if (line && line.width + separator + width <= room) {
+      line.parts.push({ prefix, value: shown, prefixWidth });
+      line.width += separator + width;
+    } else if (lines.length < 3) {
+      lines.push({ parts: [{ prefix, value: shown, prefixWidth }], width });
+    }
+  }
+  const lineHeight = px(S.footerLine);
+  const footerHeight = lines.length ? 2 * px(S.footerPad) + lines.length * lineHeight : px(S.footerEmpty);
+  const footerTop = H - footerHeight;
+  const footerPieces = [];
+  lines.forEach((line, n) => {
+    const y = footerTop + px(S.footerPad) + Math.round(lineHeight * (n + 0.5));
+    let x = W - M;
+    line.parts.forEach((part, i) => {
+      if (i) {
+        const bar = text(` ${SEPARATOR} `, footerFont, x, y, 'right');
+        footerPieces.push({ ...bar, role: 'separator' });
+        x = bar.left;
+      }
+      footerPieces.push({ ...text(part.prefix, footerFont, x, y, 'right'), role: 'label' });
+      // Each value kept whole in its own direction: "021-555" or "@shop".
+      const value = text(part.value, footerFont, x - part.prefixWidth, y, 'right', 'ltr');
+      footerPieces.push({ ...value, role: 'value' });
+      x = value.left;
+    });
+  });
+  const footer = { top: footerTop, height: footerHeight, pieces: footerPieces };
+
+  // The products, under their headings, page by page.
+  const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE) : list;
+  const groups = new Map();
+  for (const p of shown) {
+    const label = groupLabel(p);
+    if (!groups.has(label)) groups.set(label, []);
+    groups.get(label).push(p);
+  }
+  const currency = settings.currency;
+  const unit = currencyLabelOf(currency);
+  const top = headerHeight + px(14);
+  const bottom = footerTop - px(10);
+  const nameFont = font(400, S.nameFont);
+  const priceFont = font(700, S.priceFont);
+  const oldFont = font(400, S.oldFont);
+  const pictureSize = px(S.picture);
+  const pad = px(S.pad);
+  const gap = px(S.gap);
+
+  // A row is taller by a line for an old price struck above the new one.
+  const struckOf = (p) => {
+    const { now, old } = shownAmounts(p);
+    return p.status === AVAILABLE && !!now && !!old;
+  };
+  const rowHeight = (p) => (pictures ? px(S.pictureRow) : px(S.row) + (struckOf(p) ? px(S.oldLine) : 0));
+
+  const productItem = (p, y) => {
+    const available = p.status === AVAILABLE;
+    const { now, old } = shownAmounts(p);
+    const struck = struckOf(p);
+    const height = rowHeight(p);
+    const firstLine = struck ? y + Math.round((height - px(S.oldLine)) / 2) : y + Math.round(height / 2);
+    let price;
+    if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
+    else if (!now) price = text('بدون قیمت', font(400, S.nameFont), M + pad, firstLine, 'left');
+    else price = text(`${moneyText(now, currency)} ${unit}`, priceFont, M + pad, firstLine, 'left');
+    const oldText = struck ? text(moneyText(old, currency), oldFont, M + pad, firstLine + px(S.oldLine), 'left') : null;
+    // The strike runs through the digits, which sit above the em box's middle.
+    if (oldText) oldText.strike = oldText.y - px(S.oldFont * 0.2);
+    const picture = pictures ? { x: W - M - pad - pictureSize, y: y + Math.round((height - pictureSize) / 2), size: pictureSize } : null;
+    const nameRight = W - M - pad - (picture ? pictureSize + gap : 0);
+    const nameLeft = Math.max(price.right, oldText ? oldText.right : 0) + gap;
+    const name = fitted(oneLine(p.name), nameFont, Math.max(0, nameRight - nameLeft));
+    return {
+      kind: 'product', id: p.id, top: y, height, unavailable: !available,
+      name: { ...text(name.value, nameFont, nameRight, y + Math.round(height / 2), 'right'), cut: name.cut, room: nameRight - nameLeft },
+      price, old: oldText, picture,
+    };
+  };
+
+  const categoryHeight = px(S.category);
+  const categoryFont = font(700, S.categoryFont);
+  const pages = [];
+  let page = { number: 1, items: [] };
+  let y = top;
+  let headingOnPage = null;
+  for (const [label, items] of groups) {
+    items.forEach((p, i) => {
+      const heading = headingOnPage !== label;
+      if (y + rowHeight(p) + (heading ? categoryHeight : 0) > bottom && page.items.length) {
+        pages.push(page);
+        page = { number: pages.length + 1, items: [] };
+        y = top;
+        headingOnPage = null;
+      }
+      if (headingOnPage !== label) {
+        const title = fitted(i ? `${label} (ادامه)` : label, categoryFont, W - 2 * M - 2 * pad).value;
+        page.items.push({
+          kind: 'category', top: y, height: categoryHeight,
+          ...text(title, categoryFont, W - M - pad, y + Math.round(categoryHeight / 2), 'right'),
+        });
+        y += categoryHeight;
+        headingOnPage = label;
+      }
+      const item = productItem(p, y);
+      page.items.push(item);
+      y += item.height;
+    });
+  }
+  if (page.items.length) pages.push(page);
+  const many = pages.length > 1;
+  for (const each of pages) {
+    each.pageNumber = many
+      ? text(`${toPersianDigits(each.number)} از ${toPersianDigits(pages.length)}`, footerFont, M, footerTop + Math.round(footerHeight / 2), 'left')
+      : null;
+  }
+  return { width: W, height: H, scale, header, footer, pages, products: shown.length };
+}

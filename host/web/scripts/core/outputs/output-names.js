@@ -1,0 +1,30 @@
+// The names of the files the outputs write, and of the export package's
+// entries. The list number comes from settings a restored file may have
+// set to anything; in a name it keeps its digits only, so that no "/" or
+// ".." makes a folder, or leaves the one the package is unpacked into.
+
+import { toAsciiDigits } from '../text/text-fold.js';
+
+export function listNumberForName(listNumber) {
+  const digits = toAsciiDigits(String(listNumber == null ? '' : listNumber)).replace(/[^0-9]/g, '');
+  return digits === '' ? '1' : digits.slice(0, 20);
+}
+
+export function catalogFileName(listNumber) {
+  return 'catalog-' + listNumberForName(listNumber) + '.html';
+}
+
+export function packageFileName(listNumber) {
+  return 'tovrelin-package-' + listNumberForName(listNumber) + '.zip';
+}
+
+// A price-list image; numbered, with as many digits as the last one has,
+// when there are several, so that they sort in order.
+export function imageFileName(listNumber, number = 0, count = 1) {
+  const at = count > 1 ? '-' + String(number).padStart(String(count).length, '0') : '';
+  return 'price-list-' + listNumberForName(listNumber) + at + '.png';
+}
+
+export function imagesZipName(listNumber) {
+  return 'price-list-' + listNumberForName(listNumber) + '-images.zip';
+}

@@ -1,0 +1,147 @@
+// The page's own zip writer: text entries, stored uncompressed (method 0), no
+// times, no extras. Used for the Excel workbook and the full program backup.
+
+const ZIP_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+// Record fields are 16 and 32 bits wide; 0xFFFFFFFF itself would announce Zip64.
+const ZIP_MAX_ENTRIES = 0xFFFF;
+const ZIP_MAX_NAME_BYTES = 0xFFFF;
+const ZIP_MAX_SIZE = 0xFFFFFFFE;
+
+export function u16(n) {
+  return new Uint8Array([n & 0xFF, (n >>> 8) & 0xFF]);
+}
+
+export function u32(n) {
+  return new Uint8Array([n & 0xFF, (n >>> 8) & 0xFF, (n >>> 16) & 0xFF, (n >>> 24) & 0xFF]);
+}
+
+export function concat(arrays) {
+  let length = 0;
+  for (const a of arrays) length += a.length;
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const a of arrays) {
+    out.set(a, at);
+    at += a.length;
+  }
+  return out;
+}
+
+// CRC-32 of ZIP (reflected, polynomial 0xEDB88320), eight bytes a step
+// (slicing-by-8): table k holds the remainder of a byte followed by k zero
+// bytes, so the eight lookups of a step are independent. A workbook's
+// megabytes made the byte-at-a-time loop a large part of an export.
+const CRC_TABLES = (() => {
+  const table = new Int32Array(8 * 256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1));
+    table[n] = c;
+  }
+  for (let k = 1; k < 8; k++) {
+    for (let n = 0; n < 256; n++) {
+      const previous = table[(k - 1) * 256 + n];
+      table[k * 256 + n] = (previous >>> 8) ^ table[previous & 0xFF];
+    }
+  }
+  return table;
+})();
+
+export function crc32(bytes) {
+  const t = CRC_TABLES;
+  const n = bytes.length;
+  let crc = -1;
+  let i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    crc = t[1792 + (low & 0xFF)] ^ t[1536 + ((low >>> 8) & 0xFF)] ^ t[1280 + ((low >>> 16) & 0xFF)] ^ t[1024 + (low >>> 24)]
+      ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < n; i++) crc = (crc >>> 8) ^ t[(crc ^ bytes[i]) & 0xFF];
+  return (crc ^ -1) >>> 0;
+}
+
+// UTF-8 needs at most three bytes per UTF-16 unit (four per surrogate pair).
+const UTF8_MOST_PER_UNIT = 3;
+
+// files: a Map or a plain object of entry name -> content, in archive order.
+// A content is a text, or an array of texts written one after another (so a
+// long part need not be joined into one string first; a surrogate pair must
+// not be split between two of them), or bytes (a Uint8Array) stored as they are.
+// Returns the archive as a Blob; refuses what the record fields cannot hold.
+// Every name and text is encoded once, straight into its place in one buffer
+// sized for the most UTF-8 could need: the entries, then the central
+// directory (which copies the names), then the end record.
+export function makeZip(files) {
+  // As TextEncoder takes them: nothing for an absent text.
+  const entries = (files instanceof Map ? [...files] : Object.entries(files))
+    .map(([name, content]) => [String(name), content instanceof Uint8Array ? [content]
+      : (Array.isArray(content) ? content : [content]).map((text) => (text === undefined ? '' : String(text)))]);
+  if (entries.length > ZIP_MAX_ENTRIES) {
+    throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
+  }
+  let room = 22;
+  for (const [name, texts] of entries) {
+    room += 30 + 46 + UTF8_MOST_PER_UNIT * 2 * name.length;
+    for (const text of texts) room += (typeof text === 'string' ? UTF8_MOST_PER_UNIT : 1) * text.length;
+  }
+  const buf = new Uint8Array(room);
+  const view = new DataView(buf.buffer);
+  const encoder = new TextEncoder();
+  const placed = [];
+  let at = 0;
+  for (const [name, texts] of entries) {
+    const offset = at;
+    const nameBytes = encoder.encodeInto(name, buf.subarray(offset + 30)).written;
+    if (nameBytes > ZIP_MAX_NAME_BYTES) {
+      throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
+    }
+    const dataAt = offset + 30 + nameBytes;
+    let size = 0;
+    for (const text of texts) {
+      if (typeof text === 'string') size += encoder.encodeInto(text, buf.subarray(dataAt + size)).written;
+      else {
+        buf.set(text, dataAt + size);
+        size += text.length;
+      }
+    }
+    if (size > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
+    const flag = /[^\x00-\x7F]/.test(name) ? 0x0800 : 0;
+    const crc = crc32(buf.subarray(dataAt, dataAt + size));
+    view.setUint32(offset, 0x04034B50, true);
+    writeCommon(view, offset + 4, flag, crc, size, nameBytes);
+    placed.push({ offset, flag, crc, size, nameBytes });
+    at = dataAt + size;
+    if (at > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
+  }
+  const bodyLength = at;
+  for (const { offset, flag, crc, size, nameBytes } of placed) {
+    view.setUint32(at, 0x02014B50, true);
+    view.setUint16(at + 4, 20, true);
+    writeCommon(view, at + 6, flag, crc, size, nameBytes);
+    // comment length, disk, internal and external attributes stay 0
+    view.setUint32(at + 42, offset, true);
+    buf.copyWithin(at + 46, offset + 30, offset + 30 + nameBytes);
+    at += 46 + nameBytes;
+  }
+  const directoryLength = at - bodyLength;
+  if (directoryLength > ZIP_MAX_SIZE) throw new Error('zip: central directory would reach 4 GiB');
+  view.setUint32(at, 0x06054B50, true);
+  view.setUint16(at + 8, entries.length, true);
+  view.setUint16(at + 10, entries.length, true);
+  view.setUint32(at + 12, directoryLength, true);
+  view.setUint32(at + 16, bodyLength, true);
+  at += 22;
+  return new Blob([buf.subarray(0, at)], { type: ZIP_TYPE });
+}
+
+// The fields both headers share, from "version needed" to "extra length":
+// no compression, no time, no extra field.
+function writeCommon(view, at, flag, crc, size, nameBytes) {
+  view.setUint16(at, 20, true);
+  view.setUint16(at + 2, flag, true);
+  view.setUint32(at + 10, crc, true);
+  view.setUint32(at + 14, size, true);
+  view.setUint32(at + 18, size, true);
+  view.setUint16(at + 22, nameBytes, true);
+}

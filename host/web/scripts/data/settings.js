@@ -1,0 +1,55 @@
+// The store settings record: its one copy in memory, its stored form in
+// localStorage, and the money display that follows its unit.
+
+import { currencyLabelOf, moneyText, unitFactorOf, isToman } from '../core/product/money.js';
+import { DEFAULT_SETTINGS, settingsFromText } from '../core/product/store-settings.js';
+import { guardWriteNow } from './write-guard.js';
+import { announce } from './changes.js';
+
+// Callers of the settings find its defaults and its parse here too.
+export { DEFAULT_COLOR, DEFAULT_SETTINGS, settingsFromText } from '../core/product/store-settings.js';
+
+export const SETTINGS_KEY = 'tovrelin_settings_v1';
+
+export let appSettings = { ...DEFAULT_SETTINGS };
+
+export function loadSettings() {
+  appSettings = settingsFromText(localStorage.getItem(SETTINGS_KEY));
+  return appSettings;
+}
+
+export function saveSettingsLocal() {
+  const text = JSON.stringify(appSettings);
+  guardWriteNow(() => localStorage.setItem(SETTINGS_KEY, text));
+}
+
+// Stores a new settings record; when the write is refused (a full quota,
+// say, with a large logo) the previous record stays in effect, as the next
+// start would read it, and the error is thrown on.
+export function saveSettings(record) {
+  const previous = appSettings;
+  appSettings = record;
+  try {
+    saveSettingsLocal();
+  } catch (e) {
+    appSettings = previous;
+    throw e;
+  }
+  announce({ settings: true });
+}
+
+export function settingsIsToman() {
+  return isToman(appSettings.currency);
+}
+
+export function currencyLabel() {
+  return currencyLabelOf(appSettings.currency);
+}
+
+export function unitFactor() {
+  return unitFactorOf(appSettings.currency);
+}
+
+export function displayMoney(v) {
+  return moneyText(v, appSettings.currency);
+}

@@ -1,0 +1,42 @@
+// The ad-text box at the foot of the list: stored at every change, so that
+// nothing typed waits for a later save; a refused save is reported once
+// (not at every key) and the text stays in the box.
+
+import { storedAdText, saveAdText as storeAdText } from '../../data/storage.js';
+import { onDataChange } from '../../data/changes.js';
+import { errorText } from '../../core/text/error-text.js';
+
+const AD_TEXT_SAVE_FAILED = 'خطا در ذخیره متن تبلیغات: ';
+
+let adTextFailureShown = false;
+
+function adTextBox() {
+  return document.getElementById('adText');
+}
+
+export function showStoredAdText() {
+  adTextBox().value = storedAdText();
+}
+
+export function currentAdText() {
+  return adTextBox().value;
+}
+
+function saveAdText() {
+  try {
+    storeAdText(adTextBox().value);
+    adTextFailureShown = false;
+  } catch (e) {
+    if (adTextFailureShown) return;
+    adTextFailureShown = true;
+    alert(AD_TEXT_SAVE_FAILED + errorText(e));
+  }
+}
+
+export function wireAdText() {
+  showStoredAdText();
+  adTextBox().addEventListener('input', saveAdText);
+  onDataChange((change) => {
+    if (change.replaced) showStoredAdText();
+  });
+}

@@ -1,0 +1,286 @@
+// The import's preview window: which column feeds which field (the user may
+// change it), what the import would do, every problem by its row in the
+// sheet, and the first rows as they would be stored. Nothing is written
+// here: the window answers with the user's choice.
+
+import { openDialog, closeDialog } from '../app/dialogs.js';
+import { esc, fmt } from '../../core/text/format.js';
+import { cellText, isBlankCell, isFormulaCell } from '../../core/sheets/sheet-cell.js';
+import {
+  FIELDS, FIELD_LABELS, IGNORE_LABEL, PRICE_FIELDS, setColumnField, setColumnUnit, fieldColumns,
+  sheetLayout, bareLayout, sheetsWithRows, fileProblems,
+} from '../../core/import/import-columns.js';
+import { planImport } from '../../core/import/import-plan.js';
+import { toPersianDigits, persianNumber } from '../../core/text/persian-digits.js';
+import { UNIT_LABELS } from '../../core/product/money.js';
+import { displayMoney, currencyLabel } from '../../data/settings.js';
+
+const SHOWN_ROWS = 20;
+// Problems of rows drawn at first and at each press of "more": a file with
+// hundreds of thousands of them does not put them all in the page at once.
+const PROBLEMS_PAGE = 200;
+const ACTION_LABELS = { new: 'جدید', update: 'به‌روزرسانی', unchanged: 'بدون تغییر', skip: 'وارد نمی‌شود' };
+
+// The open window's state; null while it is closed.
+let session = null;
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+// The first value under the header, to help tell the columns apart; rows
+// of one cell (a group's heading) are passed over.
+function sampleOf(sheet, mapping, col) {
+  const end = Math.min(sheet.rows.length, mapping.firstDataRow + 20);
+  for (let i = mapping.firstDataRow; i < end; i++) {
+    if (mapping.columns.length > 1 && Object.keys(sheet.rows[i]).length < 2) continue;
+    const cell = sheet.rows[i][col];
+    if (isFormulaCell(cell)) return 'فرمول بدون مقدار';
+    if (!isBlankCell(cell)) {
+      const text = cellText(cell);
+      return text.length > 30 ? text.slice(0, 30) + '…' : text;
+    }
+  }
+  return '';
+}
+
+function fieldOptions(selected) {
+  const options = ['<option value=""' + (selected ? '' : ' selected') + '>' + esc(IGNORE_LABEL) + '</option>'];
+  for (const field of FIELDS) {
+    options.push('<option value="' + field + '"' + (field === selected ? ' selected' : '') + '>' + esc(FIELD_LABELS[field]) + '</option>');
+  }
+  return options.join('');
+}
+
+function unitOptions(selected) {
+  return Object.entries(UNIT_LABELS).map(([unit, label]) =>
+    '<option value="' + unit + '"' + (unit === selected ? ' selected' : '') + '>' + label + '</option>').join('');
+}
+
+// Which unit a price column is read in, and why.
+function unitReason(c) {
+  const label = UNIT_LABELS[c.unit];
+  if (c.unitFrom === 'title') return 'واحد از عنوان ستون: ' + label;
+  if (c.unitFrom === 'user') return 'واحد انتخاب‌شده: ' + label;
+  return 'عنوان ستون واحدی ندارد؛ واحد فروشگاه (' + label + ') در نظر گرفته شد';
+}
+
+// A price column's unit selector, and the line that says why that unit.
+function unitChoice(c) {
+  if (!PRICE_FIELDS.includes(c.field)) return ['', ''];
+  return ['<select class="import-unit" data-col="' + c.col + '" aria-label="واحد ستون ' + c.letter + '" aria-describedby="importUnitWhy' + c.col + '">'
+    + unitOptions(c.unit) + '</select>',
+  '<div class="import-unit-why" id="importUnitWhy' + c.col + '">' + esc(unitReason(c)) + '</div>'];
+}
+
+// A column whose title was not understood but whose values look like a
+// field's: the field offered, one press away.
+function likelyChoice(c) {
+  if (c.field || !c.likely) return '';
+  const label = FIELD_LABELS[c.likely];
+  return '<div class="import-likely-line">مقدارهای این ستون به «' + esc(label) + '» می‌مانند. '
+    + '<button type="button" class="btn small light import-likely" data-col="' + c.col + '" data-field="' + c.likely + '"'
+    + ' aria-label="ستون ' + c.letter + ' به‌عنوان ' + esc(label) + '">همین باشد</button></div>';
+}
+
+function renderColumns() {
+  const { sheet, mapping } = session;
+  el('importColumns').innerHTML = mapping.columns.map((c) => {
+    const title = c.title !== '' ? '«' + esc(c.title) + '»' : '<span class="import-untitled">بدون عنوان</span>';
+    const sample = sampleOf(sheet, mapping, c.col);
+    const [unit, why] = unitChoice(c);
+    return '<div class="import-column' + (c.field ? '' : ' ignored') + '">'
+      + '<div class="import-column-head"><b>ستون ' + c.letter + '</b> ' + title + '</div>'
+      + '<div class="import-sample">' + (sample !== '' ? 'مثال: ' + esc(sample) : '&nbsp;') + '</div>'
+      + '<div class="import-choice"><select class="import-field" data-col="' + c.col + '" aria-label="فیلد ستون ' + c.letter + '">'
+      + fieldOptions(c.field) + '</select>' + unit + '</div>' + why + likelyChoice(c)
+      + '</div>';
+  }).join('');
+}
+
+function renderCounts() {
+  const { counts } = session.plan;
+  const boxes = [['کالای جدید', counts.added], ['به‌روزرسانی', counts.updated], ['بدون تغییر', counts.unchanged],
+    ['رد‌شده', counts.skipped]];
+  el('importCounts').innerHTML = boxes.map(([label, n]) => '<div class="stat">' + label + '<b>' + toPersianDigits(n) + '</b></div>').join('');
+}
+
+// A problem's text as markup, each «quoted» cell set apart in its own
+// direction: a date or a signed number left to right, words as they run.
+const LETTER_RTL = /[\u0620-\u064A\u066E-\u06D3\u06FA-\u06FF]/;
+function quotedApart(text) {
+  return esc(text).replace(/«([^»]*)»/g, (whole, quoted) =>
+    '«<bdi' + (LETTER_RTL.test(quoted) ? '' : ' dir="ltr"') + '>' + quoted + '</bdi>»');
+}
+
+function renderProblems() {
+  const { problems } = session.plan;
+  const whole = fileProblems(session.workbook, session.mapping);
+  const count = whole.length + problems.length;
+  el('importProblemsTitle').textContent = count ? 'مشکلات فایل و ردیف‌ها (' + toPersianDigits(count) + ')' : 'ردیف‌های دارای مشکل';
+  session.problemsShown = 0;
+  el('importProblems').innerHTML = count
+    ? whole.map((text) => '<li class="import-file-problem">' + esc(text) + '</li>').join('')
+    : '<li class="import-none">مشکلی در ردیف‌ها پیدا نشد.</li>';
+  if (problems.length) showMoreProblems();
+}
+
+// The next page of the rows' problems, and while some are left the button
+// that shows the page after it.
+function showMoreProblems() {
+  const { problems } = session.plan;
+  const from = session.problemsShown;
+  const to = Math.min(problems.length, from + PROBLEMS_PAGE);
+  session.problemsShown = to;
+  const list = el('importProblems');
+  const more = list.querySelector('.import-more');
+  if (more) more.remove();
+  let html = '';
+  for (let i = from; i < to; i++) html += '<li>' + quotedApart(problems[i].text) + '</li>';
+  const left = problems.length - to;
+  if (left) {
+    html += '<li class="import-more"><button type="button" class="btn small light" id="importMoreProblems">نمایش '
+      + persianNumber(Math.min(left, PROBLEMS_PAGE)) + ' مشکل بعدی (' + persianNumber(left) + ' مشکل دیگر)</button></li>';
+  }
+  list.insertAdjacentHTML('beforeend', html);
+}
+
+function onMoreProblems(ev) {
+  if (!session || !ev.target.closest('#importMoreProblems')) return;
+  showMoreProblems();
+  // The focus stays on the button while there are more, else on the list.
+  const next = el('importMoreProblems');
+  (next || el('importProblems')).focus();
+}
+
+// Amounts are kept in rial and shown in the shop's unit, as everywhere.
+function amountText(v) {
+  return v == null || v === '' ? '—' : displayMoney(v);
+}
+
+function priceCell(row, field) {
+  const change = row.priceChanges.find((c) => c.field === field);
+  if (change) return '<span class="import-old">' + amountText(change.from) + '</span> ← <b>' + amountText(change.to) + '</b>';
+  return row.record ? amountText(row.record[field]) : '';
+}
+
+function renderRows() {
+  const { plan, mapping } = session;
+  const cols = fieldColumns(mapping);
+  const prices = PRICE_FIELDS.filter((f) => cols[f] >= 0);
+  const texts = ['sku', 'name', 'description', 'category'].filter((f) => f !== 'description' || cols.description >= 0);
+  const shown = plan.rows.slice(0, SHOWN_ROWS);
+  const unit = ' (قیمت‌ها به ' + currencyLabel() + ')';
+  el('importRowsTitle').textContent = shown.length < plan.rows.length
+    ? toPersianDigits(SHOWN_ROWS) + ' ردیف نخست، همان‌گونه که ذخیره می‌شوند' + unit
+    : 'ردیف‌ها، همان‌گونه که ذخیره می‌شوند' + unit;
+  const head = '<thead><tr><th>ردیف</th><th>کار</th>'
+    + texts.map((f) => '<th>' + esc(FIELD_LABELS[f]) + '</th>').join('')
+    + prices.map((f) => '<th>' + esc(FIELD_LABELS[f]) + '</th>').join('')
+    + '<th>وضعیت</th>' + (cols.url >= 0 ? '<th>لینک</th>' : '') + '</tr></thead>';
+  const body = shown.map((row) => {
+    const r = row.record || {};
+    return '<tr class="import-' + row.action + (row.problems.length ? ' has-problem' : '') + '">'
+      + '<td>' + toPersianDigits(row.rowNumber) + '</td>'
+      + '<td class="import-action">' + ACTION_LABELS[row.action] + '</td>'
+      + texts.map((f) => '<td class="import-text">' + esc(r[f] == null ? '' : r[f]) + '</td>').join('')
+      + prices.map((f) => '<td class="import-price">' + priceCell(row, f) + '</td>').join('')
+      + '<td>' + esc(r.status == null ? '' : r.status) + '</td>'
+      + (cols.url >= 0 ? '<td class="import-text import-link" dir="ltr">' + esc(r.url == null ? '' : r.url) + '</td>' : '')
+      + '</tr>';
+  }).join('');
+  el('importRows').innerHTML = head + '<tbody>' + body + '</tbody>';
+}
+
+// Where the titles are, and which sheet; a choice of sheet when several
+// hold rows.
+function renderSource() {
+  const { sheet, mapping, workbook, fileName } = session;
+  const at = (i) => toPersianDigits(sheet.rowNumbers[i]);
+  const where = mapping.headerRow < 0 ? 'بدون ردیف عنوان'
+    : (mapping.headerRows === 2 ? 'عنوان ستون‌ها در ردیف‌های ' + at(mapping.headerRow) + ' و ' + at(mapping.headerRow + 1)
+      : 'عنوان ستون‌ها در ردیف ' + at(mapping.headerRow));
+  el('importSource').textContent = 'فایل «' + fileName + '» · شیت «' + mapping.sheetName + '» · ' + where;
+  const sheets = sheetsWithRows(workbook);
+  el('importSheets').hidden = sheets.length < 2;
+  if (sheets.length < 2) return;
+  el('importSheetsNote').textContent = 'این فایل ' + toPersianDigits(sheets.length) + ' شیت دارای ردیف دارد؛ هر بار یک شیت وارد می‌شود.';
+  el('importSheet').innerHTML = sheets.map((s) => '<option value="' + s.index + '"' + (s.index === mapping.sheet ? ' selected' : '') + '>'
+    + esc(s.name || 'شیت ' + toPersianDigits(s.index + 1)) + ' (' + toPersianDigits(s.rows) + ' ردیف' + (s.hidden ? '، پنهان' : '') + ')</option>').join('');
+}
+
+function render() {
+  renderSource();
+  renderColumns();
+  renderCounts();
+  renderProblems();
+  renderRows();
+}
+
+// Plans again from the same rows with the changed mapping; the products'
+// look-ups made for the first plan serve again, and so do the columns read
+// before.
+function replan(mapping) {
+  const { products, index, readings, workbook } = session;
+  session.mapping = mapping;
+  session.sheet = workbook.sheets[mapping.sheet];
+  session.plan = planImport({ sheet: session.sheet, mapping, products, index, readings });
+  render();
+}
+
+function onSheetChange() {
+  if (!session) return;
+  const i = Number(el('importSheet').value);
+  const sheet = session.workbook.sheets[i];
+  const found = sheetLayout(sheet, i, { unit: session.unit });
+  replan(found && !found.headerOnly ? found : bareLayout(sheet, i, { unit: session.unit }));
+}
+
+function onLikely(ev) {
+  const button = ev.target.closest('button.import-likely');
+  if (!session || !button) return;
+  replan(setColumnField(session.mapping, Number(button.dataset.col), button.dataset.field));
+}
+
+function onColumnsChange(ev) {
+  if (!session) return;
+  const target = ev.target;
+  const col = Number(target.dataset.col);
+  if (target.classList.contains('import-field')) replan(setColumnField(session.mapping, col, target.value || null));
+  else if (target.classList.contains('import-unit')) replan(setColumnUnit(session.mapping, col, target.value));
+}
+
+function close(answer) {
+  if (!session) return;
+  const { resolve } = session;
+  session = null;
+  closeDialog('importPreview');
+  resolve(answer);
+}
+
+/**
+ * Shows the preview of importing `sheet` of `workbook` with `mapping` (and
+ * its first `plan`) into `products`; `index` and `readings` are those the
+ * first plan was made with; `unit` is the shop's, for a sheet the user
+ * picks. Resolves with { mapping, plan } when the user chooses to
+ * import, null when the window is left.
+ */
+export function openImportPreview({ fileName, workbook, sheet, mapping, plan, products, index, readings, unit }) {
+  if (session) close(null);
+  return new Promise((resolve) => {
+    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, resolve, problemsShown: 0 };
+    render();
+    performance.mark('import-preview-drawn');
+    openDialog('importPreview', { focus: 'importConfirm', onEscape: () => close(null) });
+    el('importPreview').querySelector('.modal-card').scrollTop = 0;
+  });
+}
+
+export function wireImportPreview() {
+  el('importColumns').addEventListener('change', onColumnsChange);
+  el('importColumns').addEventListener('click', onLikely);
+  el('importSheet').addEventListener('change', onSheetChange);
+  el('importProblems').addEventListener('click', onMoreProblems);
+  el('importConfirm').addEventListener('click', () => close(session && { mapping: session.mapping, plan: session.plan }));
+  el('importCancel').addEventListener('click', () => close(null));
+}

@@ -1,0 +1,174 @@
+// Carrying the data out and back: the JSON data backup and its restore,
+// clearing everything, and the full program backup (the page itself, zipped).
+
+import { products } from '../../data/store.js';
+import { nowIso } from '../../core/text/format.js';
+import { categories } from '../../data/categories.js';
+import { backupText, backupFileName, parseCompleteBackup, backupRestoredProducts } from '../../core/safety/backup-file.js';
+import { checkRestoreEntries, checkRestoreCategories, checkRestoreShop, restoreProblemText } from '../../core/safety/restore-check.js';
+import { makeZip } from '../../core/outputs/zip.js';
+import { downloadBlob } from '../app/download.js';
+import { whileBusy } from '../../data/write-guard.js';
+import { restoreAll, clearAll } from '../../data/replace-all.js';
+import { offerUndo } from './undo-offer.js';
+import { noteBackupDownloaded } from '../../data/auto-backup.js';
+import { withPictures } from '../../data/pictures.js';
+import { errorText } from '../../core/text/error-text.js';
+import { appSettings } from '../../data/settings.js';
+import { storedAdText } from '../../data/storage.js';
+import { fmt } from '../../core/text/format.js';
+import { showOutputStatus } from '../outputs/output-status.js';
+
+export const SETTINGS_TOO_QUESTION = 'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟';
+
+const BACKUP_SOURCE_GUIDE = [
+  'Tovrelin - نسخه 1.5.1',
+  '',
+  '1) فایل index.html را با Chrome یا Edge باز کنید.',
+  '2) اطلاعات کالاها در مرورگر ذخیره می‌شود.',
+  '3) برای انتقال اطلاعات، از دکمه پشتیبان اطلاعات استفاده کنید.',
+  '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
+  '5) فایل JSON کنار این راهنما، پشتیبان اطلاعات فروشگاه است (کالاها با عکس، دسته‌بندی‌ها، تنظیمات فروشگاه و متن تبلیغ).',
+  '   برای بازگرداندن آن، در برنامه دکمه «بازیابی اطلاعات» را بزنید و همین فایل JSON را انتخاب کنید.',
+].join('\n');
+
+function backupDate() {
+  return nowIso().slice(0, 10);
+}
+
+// The data backup file's name and text, with the pictures stored apart
+// back in their records, as the file has them.
+async function dataBackup() {
+  const createdAt = nowIso();
+  const whole = await withPictures(products);
+  const text = backupText({ products: whole, categories: categories(), createdAt, settings: appSettings, adText: storedAdText() });
+  return { name: backupFileName(createdAt), text };
+}
+
+export async function exportBackup() {
+  try {
+    const { name, text } = await dataBackup();
+    downloadBlob(text, name, 'application/json;charset=utf-8');
+  } catch (e) {
+    alert('خطا در تهیه پشتیبان اطلاعات: ' + errorText(e));
+    return;
+  }
+  noteBackupDownloaded();
+}
+
+// The restored pictures' copies for the outputs, as they are stored: the
+// line beside the output buttons follows them, a line per percent.
+// Its `end` clears the line once the restore is over.
+function restoreProgress() {
+  let shown = -1;
+  const progress = (done, total) => {
+    const percent = Math.floor((done / total) * 100);
+    if (percent === shown) return;
+    shown = percent;
+    showOutputStatus(`بازیابی: آماده‌سازی عکس‌ها ${fmt(done)} از ${fmt(total)}`);
+  };
+  progress.end = () => {
+    if (shown >= 0) showOutputStatus('');
+  };
+  return progress;
+}
+
+// Restores a backup file's text: every entry is checked before anything is
+// asked or stored; a safety copy of the current data comes first; products
+// and categories (and, with `withSettings`, the file's store settings and ad
+// text) are written as one replacement, and only then shown. `question`
+// gives the confirmation for the number of entries. withSettings 'ask': a
+// file that carries settings or ad text asks once whether they come back too.
+// Resolves with true once restored; any failure is reported here, and none
+// after the write.
+export function restoreBackupText(text, { withSettings = false, reason = 'restore', question }) {
+  return whileBusy(async () => {
+    let copyId;
+    const progress = restoreProgress();
+    try {
+      const file = parseCompleteBackup(text);
+      const checked = checkRestoreEntries(file.entries);
+      const named = checkRestoreCategories(file.categories);
+      const shop = checkRestoreShop(file.settings, file.adText);
+      const problem = checked.problem || named.problem || shop.problem;
+      if (problem) throw new Error(restoreProblemText(problem));
+      if (!confirm(question(file.entries.length))) return false;
+      const carriesShop = file.settings !== null || file.adText !== null;
+      const settingsToo = withSettings === 'ask' ? carriesShop && confirm(SETTINGS_TOO_QUESTION) : withSettings;
+      const restored = { ...file, products: backupRestoredProducts(checked.records), categories: named.categories };
+      copyId = await restoreAll(restored, { withSettings: settingsToo, reason, onProgress: progress });
+    } catch (e) {
+      alert('خطا در بازیابی: ' + errorText(e));
+      return false;
+    } finally {
+      progress.end();
+    }
+    alert('بازیابی با موفقیت انجام شد.');
+    offerUndo(copyId);
+    return true;
+  });
+}
+
+export async function importBackup(ev) {
+  const input = ev.target;
+  const file = input.files && input.files[0];
+  if (!file) return;
+  try {
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      alert('خطا در بازیابی: ' + errorText(e));
+      return;
+    }
+    await restoreBackupText(text, { withSettings: 'ask', question: (n) => 'تعداد ' + n + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟' });
+  } finally {
+    input.value = '';
+  }
+}
+
+// Clearing asks twice. One safety copy of everything is taken first and
+// stays (the older ones go), so a clearing can still be undone from the
+// window «نسخه‌های ایمنی»; that window can also remove it.
+export const CLEAR_FINAL_QUESTION = 'تأیید نهایی: کلیه اطلاعات پاک می‌شود. فقط یک نسخه ایمنی از اطلاعات فعلی در همین مرورگر می‌ماند که از پنجره «نسخه‌های ایمنی» می‌توانید آن را بازگردانید یا حذف کنید. مطمئن هستید؟';
+
+export function clearAllData() {
+  if (!confirm('هشدار: کلیه کالاها، دسته‌بندی‌ها و تنظیمات برنامه پاک می‌شوند. آیا ادامه می‌دهید؟')) return Promise.resolve();
+  if (!confirm(CLEAR_FINAL_QUESTION)) return Promise.resolve();
+  return whileBusy(async () => {
+    let copyId = 0;
+    try {
+      copyId = await clearAll();
+    } catch (e) {
+      if (!e.copiesFailed) {
+        alert('خطا در پاک کردن اطلاعات: ' + errorText(e));
+        return;
+      }
+      alert('خطا در حذف نسخه‌های ایمنی قدیمی‌تر: ' + errorText(e));
+    }
+    alert('کلیه اطلاعات برنامه پاک شد.');
+    offerUndo(copyId);
+  });
+}
+
+// The page as it stands (its own script redraws it when opened from disk),
+// the data backup file beside it, and a short guide.
+export async function exportSourceBackup() {
+  try {
+    const page = '<!doctype html>\n' + document.documentElement.outerHTML;
+    const data = await dataBackup();
+    const zip = makeZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, data.text]]));
+    downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
+  } catch (e) {
+    alert('خطا در تهیه پشتیبان کامل برنامه: ' + errorText(e));
+    return;
+  }
+  noteBackupDownloaded();
+}
+
+export function wireBackup() {
+  document.getElementById('exportBackup').addEventListener('click', exportBackup);
+  document.getElementById('backupInput').addEventListener('change', importBackup);
+  document.getElementById('exportSourceBackup').addEventListener('click', exportSourceBackup);
+  document.getElementById('clearAll').addEventListener('click', clearAllData);
+}
