@@ -308,11 +308,18 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
     sorts.push(await measured(page, cdp, () => sortChange(page, 'category')));
   }
 
+  // A name changed in place keeps the row where it was, in view; a new name
+  // that sorts far down moves the row out of view, where it is drawn in
+  // idle time after the frame that shows the list.
   const saves = [];
+  const movingSaves = [];
   const pictureSaves = [];
   for (let i = 0; i < RUNS; i++) {
+    const inPlace = (await page.locator('#rows tr.product-row td.name').first().textContent()) + ' ویرایش';
+    await prepareSave(page, inPlace, null);
+    saves.push(await measured(page, cdp, () => pressSave(page, inPlace)));
     await prepareSave(page, 'ویرایش شده ' + i, null);
-    saves.push(await measured(page, cdp, () => pressSave(page, 'ویرایش شده ' + i)));
+    movingSaves.push(await measured(page, cdp, () => pressSave(page, 'ویرایش شده ' + i)));
     if (pictures) {
       await prepareSave(page, 'عکس تازه ' + i, await pictureFile(page, 777 + i));
       pictureSaves.push(await measured(page, cdp, () => pressSave(page, 'عکس تازه ' + i)));
@@ -337,6 +344,7 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
   console.log(`  keystroke, widening (Backspace)  ${f(widen)}  ${count} rows`);
   console.log(`  sort change (name / category)    ${f(sorts)}`);
   console.log(`  save one product, name changed   ${f(saves)}`);
+  console.log(`  save one, the row moves far down ${f(movingSaves)}`);
   if (pictures) console.log(`  save one product, new picture    ${f(pictureSaves)}`);
   if (scroll) {
     const longest = Math.max(0, ...scroll.longTasks);

@@ -34,6 +34,9 @@ async function openEdit(page, name) {
   await productModal(page).waitFor({ state: 'visible' });
 }
 
+// The editor opens at once and shows the stored picture once it is read.
+const previewShows = (page, src) => page.waitForFunction((src) => document.getElementById('ePreview').getAttribute('src') === src, src);
+
 async function openNew(page) {
   await page.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click();
   await productModal(page).waitFor({ state: 'visible' });
@@ -266,7 +269,7 @@ test('a save keeps the picture unless a new one is reduced, and waits for one be
 
   // No file chosen: the picture and its name stay.
   await openEdit(page, 'با عکس');
-  assert.equal(await page.getAttribute('#ePreview', 'src'), original.imageData);
+  await previewShows(page, original.imageData);
   await page.fill('#eName', 'با عکس ۲');
   await saveAndClose(page);
   let [record] = await storedProducts(page);
@@ -285,6 +288,7 @@ test('a save keeps the picture unless a new one is reduced, and waits for one be
     FileReader.prototype.readAsDataURL = function (file) { setTimeout(() => read.call(this, file), 400); };
   });
   await openEdit(page, 'با عکس ۲');
+  await previewShows(page, original.imageData);
   await page.setInputFiles('#eImage', await pictureFile(page, 4000, 3000, 'second.png'));
   assert.equal(await page.getAttribute('#ePreview', 'src'), original.imageData, 'not reduced yet');
   await saveAndClose(page);

@@ -183,19 +183,16 @@ test('money display in rial and toman; the headings follow the unit; stored amou
     return amounts.map((_, i) => byName['p' + i]);
   };
   assert.deepEqual(await shown(), ['۱۰', '۱۵', '۰', '۰', '۰', '۰', '۱۲٬۳۴۵', '۱۲٬۵۰۰٬۰۰۰', '۲۵۰']);
+  const unitLabels = () => page.$$eval('[data-currency-label]', (els) => [...new Set(els.map((el) => el.textContent))]);
+  assert.deepEqual(await unitLabels(), ['ریال']);
   await page.evaluate(() => {
-    const label = document.createElement('span');
-    label.setAttribute('data-currency-label', '');
-    label.id = 'unitProbe';
-    label.textContent = 'ریال';
-    document.body.append(label);
     appSettings.currency = 'toman';
     saveSettingsLocal();
     apply();
   });
   assert.deepEqual(await shown(), ['۱', '۱٫۵', '۰', '۰', '۰', '۰', '۱٬۲۳۴٫۵', '۱٬۲۵۰٬۰۰۰', '۲۵']);
   assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
-  assert.equal(await page.textContent('#unitProbe'), 'تومان');
+  assert.deepEqual(await unitLabels(), ['تومان']);
   assert.deepEqual(await page.evaluate(() => [unitFactor(), currencyLabel()]), [10, 'تومان']);
   assert.deepEqual((await storedProducts(page)).map((p) => p.price), amounts);
   await reloadReady(page);
@@ -363,7 +360,8 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
   // The editor shows the whole picture.
   await page.locator('#rows tr.product-row', { hasText: 'بازیابی' }).getByRole('button', { name: 'ویرایش' }).click();
   await page.locator('#productModal').waitFor({ state: 'visible' });
-  assert.equal(await page.getAttribute('#ePreview', 'src'), records[2].imageData);
+  // (It opens at once; the picture follows once it is read.)
+  await page.waitForFunction((src) => document.getElementById('ePreview').getAttribute('src') === src, records[2].imageData);
   await context.close();
 });
 

@@ -19,11 +19,20 @@ export function showThemeColour() {
   style.setProperty('--top-from', on === LIGHT_TEXT ? 'var(--p2)' : colour);
 }
 
+// The unit's places are in the page's markup from the start: found once,
+// and written only when the unit changes (every drawing of the list asks,
+// and a look through a document of thousands of rows costs milliseconds).
+let unitPlaces = null;
+let unitShown = null;
+
 export function updateCurrencyUI() {
   const label = currencyLabel();
+  if (label === unitShown) return;
+  unitShown = label;
+  if (!unitPlaces) unitPlaces = [...document.querySelectorAll('[data-currency-label]')];
   const header = document.getElementById('mainPriceHeader');
   if (header) header.textContent = 'قیمت (' + label + ')';
-  for (const el of document.querySelectorAll('[data-currency-label]')) el.textContent = label;
+  for (const el of unitPlaces) el.textContent = label;
 }
 
 export function showLastChange() {

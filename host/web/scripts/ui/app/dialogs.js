@@ -74,18 +74,22 @@ export function openDialog(modal, { focus, onEscape } = {}) {
 
 // How to find the opener again should its part of the page be drawn anew
 // meanwhile (a saved product redraws the list): by its id, or by its place
-// among the controls of the nearest part that has an id.
+// inside the nearest part that has an id. The place is the path of child
+// positions down to it, which costs the depth of the page rather than a
+// count of every control in a list of thousands of rows.
 function findAgain(opener) {
   if (!opener) return () => null;
   if (opener.id) return () => (opener.isConnected ? opener : document.getElementById(opener.id));
   const part = opener.parentElement && opener.parentElement.closest('[id]');
   if (!part) return () => (opener.isConnected ? opener : null);
   const partId = part.id;
-  const at = [...part.querySelectorAll(opener.tagName)].indexOf(opener);
+  const path = [];
+  for (let at = opener; at !== part; at = at.parentElement) path.unshift(Array.prototype.indexOf.call(at.parentElement.children, at));
   return () => {
     if (opener.isConnected) return opener;
-    const again = document.getElementById(partId);
-    return again ? again.querySelectorAll(opener.tagName)[at] || null : null;
+    let again = document.getElementById(partId);
+    for (const i of path) again = again && again.children[i];
+    return again && again.tagName === opener.tagName ? again : null;
   };
 }
 

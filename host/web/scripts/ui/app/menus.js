@@ -2,8 +2,13 @@
 // Space on their button; an action taken, Escape, or a click or the focus
 // elsewhere closes them. One is open at a time.
 
+// The menus are in the page's markup from the start; found once, since a
+// look through the whole document at every click and focus change costs
+// milliseconds once the list holds thousands of rows.
+let menus = [];
+
 function openMenus() {
-  return [...document.querySelectorAll('details.menu[open]')];
+  return menus.filter((menu) => menu.open);
 }
 
 function closeMenu(menu, focusButton) {
@@ -12,6 +17,7 @@ function closeMenu(menu, focusButton) {
 }
 
 export function wireMenus() {
+  menus = [...document.querySelectorAll('details.menu')];
   document.addEventListener('toggle', (ev) => {
     const menu = ev.target;
     if (!(menu instanceof HTMLDetailsElement) || !menu.classList.contains('menu') || !menu.open) return;
