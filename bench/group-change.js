@@ -145,7 +145,7 @@ async function inPage(browser, appUrl) {
 
 async function main() {
   const os = require('node:os');
-  console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
+  console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
   await arithmetic();
   const host = await startHost();
   const browser = await launchBrowser();

@@ -143,7 +143,7 @@ async function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
 }
 
 (async () => {
-  console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.cpus().length} cores`);
+  console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
   const host = await startHost();
   const browser = await launchBrowser();
   const browserCdp = await browser.newBrowserCDPSession();

@@ -113,7 +113,7 @@ async function makeOnce(page, taskSeconds, { size, pictures }) {
 
 async function main() {
   const [one, five, fifteen] = os.loadavg();
-  console.log(`load average at start: ${one.toFixed(2)} ${five.toFixed(2)} ${fifteen.toFixed(2)} (${os.cpus().length} cores); ${RUNS} runs each`);
+  console.log(`load average at start: ${one.toFixed(2)} ${five.toFixed(2)} ${fifteen.toFixed(2)} (${os.availableParallelism()} usable cores of ${os.cpus().length}); ${RUNS} runs each`);
   const host = await startHost();
   const browser = await launchBrowser();
   try {

@@ -67,7 +67,7 @@ const bytesOf = async (made) => new Uint8Array(await made);
 const sheetPackage = (sheetXml) => bytesOf(hostileFiles.sheetPackage(sheetXml));
 const bombWorkbook = (size) => bytesOf(hostileFiles.zipBomb(size));
 
-console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.cpus().length} cores`);
+console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
 const products = makeProducts(N);
 const bytes = await templateWorkbook(N);
 console.log(`${N} rows, workbook ${(bytes.length / 1024).toFixed(0)} KB, ${RUNS} runs`);

@@ -154,7 +154,7 @@ async function pressPrint(page, taskSeconds, count) {
 
 async function main() {
   const [one, five, fifteen] = os.loadavg();
-  console.log(`load average at start: ${one.toFixed(2)} ${five.toFixed(2)} ${fifteen.toFixed(2)} (${os.cpus().length} cores); ${RUNS} runs each`);
+  console.log(`load average at start: ${one.toFixed(2)} ${five.toFixed(2)} ${fifteen.toFixed(2)} (${os.availableParallelism()} usable cores of ${os.cpus().length}); ${RUNS} runs each`);
   await inNode();
   const host = await startHost();
   const browser = await launchBrowser();

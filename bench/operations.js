@@ -180,7 +180,7 @@ const openEditor = (page, row) => page.evaluate((row) => new Promise((resolve) =
 }), row);
 
 async function main() {
-  console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
+  console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
   const host = await startHost();
   const browser = await launchBrowser();
   try {

@@ -220,7 +220,7 @@ const PACKAGE_RUNS = Number(process.env.PACKAGE_RUNS || 3);
   const browser = await launchBrowser();
   const backupFile = `${fs.mkdtempSync(`${os.tmpdir()}/tovrelin-bench-`)}/Tovrelin-Backup-bench.json`;
   try {
-    console.log(`${N} products; load average at start ${loadAverage()} on ${os.cpus().length} cores`);
+    console.log(`${N} products; load average at start ${loadAverage()} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
     const context = await newTestContext(browser, { acceptDownloads: true, viewport: { width: 1366, height: 900 } });
     const page = await context.newPage();
     page.cdp = await context.newCDPSession(page);

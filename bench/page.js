@@ -4,9 +4,11 @@
 // pictures) scrolling the whole list, on generated products with and without
 // pictures. Prints medians; it never fails on time.
 //   node bench/page.js [runs] [scenario label part, e.g. "pictures"]
+//   TAHOMA=stand-in node bench/page.js ...   (Tahoma with Persian letters, as on Windows; see tahoma-stand-in.js)
 'use strict';
 
 const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
+const { useTahomaStandIn, tahomaFont } = require('./tahoma-stand-in');
 
 const RUNS = Number(process.argv[2]) || 5;
 const ONLY = process.argv[3] || '';
@@ -354,11 +356,13 @@ async function runScenario(browser, appUrl, { label, count, pictures }) {
 }
 
 async function main() {
+  useTahomaStandIn();
   const host = await startHost();
   const browser = await launchBrowser();
   try {
     const os = require('node:os');
-    console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
+    console.log(`medians over ${RUNS} runs; load average at start ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}`);
+    console.log(`the page's font, Tahoma, is ${tahomaFont()}`);
     for (const scenario of SCENARIOS) await runScenario(browser, host.url + 'app', scenario);
   } finally {
     await browser.close();

@@ -81,7 +81,7 @@ const STEPS = [
 ];
 
 (async () => {
-  console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.cpus().length} cores; `
+  console.log(`load average at the start ${os.loadavg().map((l) => l.toFixed(2)).join(' ')} on ${os.availableParallelism()} usable cores of ${os.cpus().length}; `
     + `medians over ${RUNS} runs`);
   const host = await startHost();
   const browser = await launchBrowser();
