@@ -213,6 +213,35 @@ test('one ticked product, from the selection bar, in the story size: one PNG of 
     ['story', true, false]);
 });
 
+test('the footer: the phone, the address as Persian text, then the handles; what finds no room is named in the window', async () => {
+  const ADDRESS = 'تهران، خیابان ولیعصر، پاساژ نور، طبقه ۲، پلاک 12';
+  const contacts = { phone: '021-5555 1234', address: ADDRESS, website: 'shop.example', channel: '@shop_channel', instagram: '@test.shop', whatsapp: '+98 912 000 0000' };
+  const footerOf = async (settings) => {
+    await page.evaluate((s) => localStorage.setItem('tovrelin_settings_v1', s), JSON.stringify(settingsRecord(settings)));
+    await page.reload();
+    await page.waitForFunction(() => window.__tovrelinReady === true);
+    await openImagesWindow(page);
+    await imagesReady(page);
+    const { footer } = await shownLayout(page);
+    return { footer, values: footer.pieces.filter((p) => p.role === 'value').map((p) => [p.text, p.dir]), said: await page.textContent('#imagesFooterLeft') };
+  };
+  const { page } = await openSeeded(env, { products: shop(3) });
+  // Line by line, each part where it first finds room: the phone leads.
+  let shown = await footerOf(contacts);
+  assert.deepEqual(shown.values.map(([value]) => value).sort(), Object.values(contacts).sort(), 'all six shown');
+  assert.deepEqual(shown.values[0], ['021-5555 1234', 'ltr']);
+  assert.deepEqual(shown.values.find(([value]) => value === ADDRESS), [ADDRESS, 'rtl']);
+  assert.deepEqual([shown.footer.left, shown.said], [[], '']);
+
+  // Six long parts take a line each: four lines hold four of them.
+  const long = Object.fromEntries(Object.entries(contacts).map(([key, value]) => [key, value + ' '.repeat(3) + 'ب'.repeat(60)]));
+  shown = await footerOf(long);
+  assert.equal(shown.values.length, 4);
+  assert.deepEqual(shown.footer.left, ['اینستاگرام', 'واتس‌اپ']);
+  assert.equal(shown.said, 'در پایین تصویر جا نشد: اینستاگرام، واتس‌اپ');
+  assert.deepEqual(page.errors, []);
+});
+
 // The share window is the system's; here the browser's share calls are
 // stood in for, as a browser that shares files would answer them.
 for (const [what, shares] of [['a browser that shares files', true], ['one that does not', false]]) {

@@ -30,6 +30,8 @@ const SIZES = {
 const COMPACT = { header: 156, logo: 112, storeFont: 44, category: 58, row: 78, oldLine: 46, pictureRow: 124, picture: 96 };
 
 const ELLIPSIS = '…';
+const ADDRESS_PREFIX = 'نشانی: ';
+const FOOTER_LINES = 4;
 const SEPARATOR = '|';
 
 // Blanks and line breaks in a name or a setting read as one space.
@@ -96,25 +98,34 @@ export function imagePages(list, options, measure) {
     meta: text(meta, font(400, S.metaFont), textRight, Math.round(storeName ? headerHeight * 0.72 : headerHeight / 2), 'right'),
   };
 
-  // The footer: the contact parts on at most three lines beside the page number.
+  // The footer: the phone, the address, the other contact parts and WhatsApp,
+  // on at most four lines beside the page number (all six filled in, with
+  // an address, take four at 1080 px).
   const footerFont = font(400, S.footerFont);
   const pageNumberRoom = measure('۸۸۸ از ۸۸۸', footerFont) + px(S.gap);
   const room = W - 2 * M - pageNumberRoom;
-  const parts = [...contactParts(settings), ['واتس‌اپ: ', settings.whatsapp]]
-    .map(([prefix, value]) => [prefix, oneLine(value)])
+  const parts = [
+    ...contactParts({ phone: settings.phone }), [ADDRESS_PREFIX, settings.address],
+    ...contactParts({ ...settings, phone: '' }), ['واتس‌اپ: ', settings.whatsapp],
+  ].map(([prefix, value]) => [prefix, oneLine(value)])
     .filter(([, value]) => value !== '');
   const lines = [];
+  const left = []; // the labels of parts that found no room
+  const separator = measure(` ${SEPARATOR} `, footerFont);
   for (const [prefix, value] of parts) {
     const prefixWidth = measure(prefix, footerFont);
     const shown = fitted(value, footerFont, room - prefixWidth).value;
     const width = prefixWidth + measure(shown, footerFont);
-    const line = lines[lines.length - 1];
-    const separator = measure(` ${SEPARATOR} `, footerFont);
-    if (line && line.width + separator + width <= room) {
+    // The first line with room for it, so a long address does not push
+    // the short parts after it off the footer.
+    const line = lines.find((l) => l.width + separator + width <= room);
+    if (line) {
       line.parts.push({ prefix, value: shown, prefixWidth });
       line.width += separator + width;
-    } else if (lines.length < 3) {
+    } else if (lines.length < FOOTER_LINES) {
       lines.push({ parts: [{ prefix, value: shown, prefixWidth }], width });
+    } else {
+      left.push(prefix.replace(/:\s*$/, ''));
     }
   }
   const lineHeight = px(S.footerLine);
@@ -131,13 +142,14 @@ export function imagePages(list, options, measure) {
         x = bar.left;
       }
       footerPieces.push({ ...text(part.prefix, footerFont, x, y, 'right'), role: 'label' });
-      // Each value kept whole in its own direction: "021-555" or "@shop".
-      const value = text(part.value, footerFont, x - part.prefixWidth, y, 'right', 'ltr');
+      // Each value kept whole in its own direction: "021-555" or "@shop"
+      // left to right, the address as Persian text.
+      const value = text(part.value, footerFont, x - part.prefixWidth, y, 'right', part.prefix === ADDRESS_PREFIX ? 'rtl' : 'ltr');
       footerPieces.push({ ...value, role: 'value' });
       x = value.left;
     });
   });
-  const footer = { top: footerTop, height: footerHeight, pieces: footerPieces };
+  const footer = { top: footerTop, height: footerHeight, pieces: footerPieces, left };
 
   // The products, under their headings, page by page.
   const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE) : list;

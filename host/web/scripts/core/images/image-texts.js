@@ -16,6 +16,11 @@ export function imagesCountText({ count, ready, left }) {
   return ready ? `${fmt(count)} تصویر آماده است${leftText}.` : `${fmt(count)} تصویر ساخته می‌شود${leftText}…`;
 }
 
+// The contact parts of the settings that found no room in the footer.
+export function footerLeftText(left) {
+  return left.length ? `در پایین تصویر جا نشد: ${left.join('، ')}` : '';
+}
+
 // How far the making is, beside that line (not read out at every image).
 export function imagesProgressText(drawn, count) {
   return drawn < count ? `${fmt(drawn)} از ${fmt(count)}` : '';

@@ -19,6 +19,9 @@ export const DEFAULT_SETTINGS = Object.freeze({
   theme: 'classic',
   currency: RIAL,
 });
+// The settings window also keeps `address` (shown on the price-list images
+// beside the phone); a record without it, as every record stored before it
+// and a first start's defaults are, has none.
 
 // The theme colour as the page and the outputs use it (in CSS): a
 // "#rrggbb" colour, or the default for anything else a stored or restored

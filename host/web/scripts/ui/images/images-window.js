@@ -7,7 +7,7 @@
 import { appSettings } from '../../data/settings.js';
 import { readImageChoices, keepImageChoices } from '../../data/image-choices.js';
 import { IMAGE_SIZES, imageSizeById, OMIT_UNAVAILABLE, SHOW_UNAVAILABLE } from '../../core/images/image-sizes.js';
-import { imagesScopeText, imagesCountText, imagesProgressText } from '../../core/images/image-texts.js';
+import { imagesScopeText, imagesCountText, imagesProgressText, footerLeftText } from '../../core/images/image-texts.js';
 import { solarDateText } from '../../core/labels/label-markup.js';
 import { imageFileName, imagesZipName } from '../../core/outputs/output-names.js';
 import { makeZip } from '../../core/outputs/zip.js';
@@ -68,6 +68,7 @@ async function makeImages() {
   setReady(false);
   dropPreviews();
   showLine('imagesProgress', '');
+  showLine('imagesFooterLeft', '');
   const choices = readChoices();
   const scope = tickedOrShown();
   showLine('imagesScope', imagesScopeText({ ...scope, count: scope.list.length }));
@@ -84,6 +85,7 @@ async function makeImages() {
   const left = scope.list.length - layout.products;
   made = { layout, blobs: [], urls: [] };
   showLine('imagesCount', imagesCountText({ count, ready: false, left }));
+  showLine('imagesFooterLeft', footerLeftText(layout.footer.left));
   showLine('imagesProgress', imagesProgressText(0, count));
   if (!count) return;
   const current = made;

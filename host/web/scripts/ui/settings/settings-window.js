@@ -16,6 +16,7 @@ import { priceModeNote, priceModeShowsPurchase } from '../../core/outputs/price-
 const SETTINGS_TEXT_FIELDS = [
   ['sStoreName', 'storeName'],
   ['sPhone', 'phone'],
+  ['sAddress', 'address'],
   ['sWebsite', 'website'],
   ['sWhatsapp', 'whatsapp'],
   ['sInstagram', 'instagram'],
@@ -133,6 +134,7 @@ function settingsFromWindow() {
     priceMode: value('sPriceMode'),
     theme: value('sTheme') || DEFAULT_SETTINGS.theme,
     currency: value('sCurrency') || DEFAULT_SETTINGS.currency,
+    address: text('sAddress'),
   };
 }
 
