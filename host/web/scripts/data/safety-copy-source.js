@@ -7,6 +7,15 @@ import { readRecordsAndPictureKeys, readPictures, savePictureKeys } from './stor
 import { pictureStoredApart, carriedPicture } from '../core/product/picture-field.js';
 import { textHash } from '../core/text/text-hash.js';
 
+// A copy that must read its pictures (the first one, or one after a
+// restore) fingerprints megabytes of them: in pieces of this many
+// milliseconds, the page answering in between.
+const HASH_SLICE_MS = 25;
+
+function nextTask() {
+  return new Promise((resolve) => setTimeout(resolve));
+}
+
 function byId(a, b) {
   return Number(a.id) - Number(b.id);
 }
@@ -21,7 +30,7 @@ export async function readCopySource(heldRead) {
   const read = toRead.length ? await readPictures(toRead.map((p) => p.id)) : new Map();
   const pictures = new Map();
   const madeKeys = new Map();
-  const copyKeys = records.map((p) => {
+  const copyKeyOf = (p) => {
     const carried = carriedPicture(p);
     if (carried !== null) {
       const key = textHash(carried);
@@ -36,7 +45,16 @@ export async function readCopySource(heldRead) {
     if (keys.get(p.id) !== key) madeKeys.set(p.id, { picture, key });
     if (!held.has(key)) pictures.set(key, picture);
     return key;
-  });
+  };
+  const copyKeys = [];
+  let sliceEnd = performance.now() + HASH_SLICE_MS;
+  for (const p of records) {
+    if (performance.now() > sliceEnd) {
+      await nextTask();
+      sliceEnd = performance.now() + HASH_SLICE_MS;
+    }
+    copyKeys.push(copyKeyOf(p));
+  }
   await savePictureKeys(madeKeys);
   return {
     records: records.map((p, i) => (copyKeys[i] || pictureStoredApart(p) ? { ...p, imageData: '' } : p)),

@@ -15,6 +15,12 @@ const DB_NAME = 'tovrelin_safety_copies';
 const DB_VERSION = 1;
 export const SAFETY_COPIES_KEPT = 10;
 
+// The pictures a copy adds are written in pieces of this many milliseconds
+// (each write copies its picture on the page's thread), the next piece from
+// the last write's answer: one transaction still, with the page answering
+// in between.
+const PUT_SLICE_MS = 25;
+
 const STORES = ['copies', 'copyData', 'pictures'];
 
 function openCopies() {
@@ -73,7 +79,21 @@ export function storeSafetyCopy({ records, keys, pictures, local }, reason) {
         tx.abort();
         return;
       }
-      for (const [key, data] of pictures) if (!stored.has(key)) stores.pictures.put({ key, data });
+      const toAdd = [...pictures].filter(([key]) => !stored.has(key));
+      const putFrom = (from) => {
+        const end = performance.now() + PUT_SLICE_MS;
+        let at = from;
+        let last = null;
+        while (at < toAdd.length && (at === from || performance.now() < end)) {
+          const [key, data] = toAdd[at++];
+          last = stores.pictures.put({ key, data });
+        }
+        if (at < toAdd.length) last.onsuccess = () => putFrom(at);
+        else addCopy();
+      };
+      putFrom(0);
+    };
+    const addCopy = () => {
       stores.copies.add(meta).onsuccess = (added) => {
         id = added.target.result;
         stores.copyData.put({ id, products: records, pictures: keys, local });
