@@ -1,7 +1,8 @@
 // Price-list images: the PNGs at their exact size and drawn, every product
-// on an image (read from the layout the window drew), a long name cut while
-// its price stays whole, unavailable products shown or left out, one PNG or
-// a zip of numbered PNGs, the same image for the same data, and sharing.
+// on an image (read from the layout the window drew), the images balanced, a
+// long name cut while its price stays whole, unavailable products shown or
+// left out, one PNG or a zip of numbered PNGs, the same image for the same
+// data, and sharing.
 'use strict';
 
 const test = require('node:test');
@@ -103,6 +104,9 @@ test('20 products in the post size: a zip of numbered PNGs of 1080 × 1350, each
   assert.ok(pages > 1, 'twenty products take more than one post');
   assert.equal(count, `${pages.toLocaleString('fa-IR')} تصویر آماده است.`);
   assert.deepEqual(productIds(layout).sort((a, b) => a - b), products.map((p) => p.id), 'each product once');
+  // Balanced: the last image is not left with a row or two.
+  const perPage = layout.pages.map((p) => p.items.filter((i) => i.kind === 'product').length);
+  assert.ok(Math.max(...perPage) - Math.min(...perPage) <= 2, `products per image: ${perPage}`);
   // Every price whole and clear of its name, inside the image.
   for (const item of layout.pages.flatMap((p) => p.items).filter((i) => i.kind === 'product')) {
     assert.ok(item.price.left >= 0 && item.price.right <= layout.width, `${item.id}: price inside`);

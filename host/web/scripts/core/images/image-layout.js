@@ -203,6 +203,40 @@ export function imagePages(list, options, measure) {
 
   const categoryHeight = px(S.category);
   const categoryFont = font(700, S.categoryFont);
+  // How many pages the products take when a page's rows may reach `limit`
+  // (heights alone: the same breaks as the layout below).
+  const pageCount = (limit) => {
+    let count = 1;
+    let at = top;
+    let onPage = false;
+    for (const [label, items] of groups) {
+      let headed = false;
+      for (const p of items) {
+        const need = rowHeight(p) + (headed ? 0 : categoryHeight);
+        if (at + need > limit && onPage) {
+          count++;
+          at = top;
+          headed = false;
+        }
+        at += rowHeight(p) + (headed ? 0 : categoryHeight);
+        headed = true;
+        onPage = true;
+      }
+    }
+    return count;
+  };
+  // The pages are balanced: the lowest limit that still gives as few pages
+  // as the whole height does, so the last image is not left with a row or two.
+  let limit = bottom;
+  const fewest = pageCount(bottom);
+  if (fewest > 1) {
+    let low = top;
+    while (low < limit) {
+      const mid = (low + limit) >> 1;
+      if (pageCount(mid) === fewest) limit = mid;
+      else low = mid + 1;
+    }
+  }
   const pages = [];
   let page = { number: 1, items: [] };
   let y = top;
@@ -210,7 +244,7 @@ export function imagePages(list, options, measure) {
   for (const [label, items] of groups) {
     items.forEach((p, i) => {
       const heading = headingOnPage !== label;
-      if (y + rowHeight(p) + (heading ? categoryHeight : 0) > bottom && page.items.length) {
+      if (y + rowHeight(p) + (heading ? categoryHeight : 0) > limit && page.items.length) {
         pages.push(page);
         page = { number: pages.length + 1, items: [] };
         y = top;
