@@ -25,8 +25,11 @@ test('hostile entries are refused at the first bad one, naming its position and 
     assert.deepEqual(checkRestoreEntries(entries), { problem }, what);
     const text = restoreProblemText(problem);
     assert.ok(text.includes('شماره ' + problem.position + ' '), `${what}: ${text}`);
-    if (problem.field) assert.ok(text.includes('«' + problem.field + '»'), `${what}: ${text}`);
+    if (problem.field) assert.ok(text.includes('(' + problem.field + ')'), `${what}: ${text}`);
   }
+  // A field of the record by the editor's name for it, the file's key beside it.
+  assert.equal(restoreProblemText({ position: 3, field: 'wholesalePrice', kind: 'amount' }),
+    'کالای شماره 3 فایل، فیلد «قیمت همکاری» (wholesalePrice) عدد معتبر نیست. هیچ تغییری انجام نشد.');
 });
 
 test('what a restore accepts: numbers as text, amounts in any digits, absent values; __proto__ left out', () => {
@@ -88,7 +91,7 @@ test('bounds: a text past its length, a picture that is not an image, free field
   for (const [what, entries, problem] of cases) {
     assert.deepEqual(checkRestoreEntries(entries), { problem }, what);
     const text = restoreProblemText(problem);
-    assert.ok(text.includes('شماره ' + problem.position + ' ') && text.includes('«' + problem.field + '»'), `${what}: ${text}`);
+    assert.ok(text.includes('شماره ' + problem.position + ' ') && (text.includes('«' + problem.field + '»') || text.includes('(' + problem.field + ')')), `${what}: ${text}`);
   }
 });
 

@@ -157,7 +157,7 @@ test('files past the bounds are refused before the question, naming the entry an
     const deep = path.join(dir, 'deep.json');
     writeDeep(deep);
     const cases = [
-      [huge, 'کالای شماره 2 فایل، فیلد «description» بیش از حد بلند است. هیچ تغییری انجام نشد.'],
+      [huge, 'کالای شماره 2 فایل، فیلد «توضیحات» (description) بیش از حد بلند است. هیچ تغییری انجام نشد.'],
       [deep, 'کالای شماره 1 فایل، فیلد «extra» بیش از حد تو در تو یا بزرگ است. هیچ تغییری انجام نشد.'],
     ];
     for (const [file, said] of cases) {
@@ -240,13 +240,13 @@ test('restore inputs: arrays, wrong shapes, id rules, placeholders', async () =>
 test('hostile files are refused before the question and before any write, naming the first bad entry', async () => {
   const nothing = ' هیچ تغییری انجام نشد.';
   const cases = [
-    ['{"products":[{"id":1,"name":"a"},{"id":2,"name":{"toString":1}}]}', 'کالای شماره 2 فایل، فیلد «name» متن نیست.'],
-    ['[{"name":"a","category":{"toString":1}}]', 'کالای شماره 1 فایل، فیلد «category» متن نیست.'],
+    ['{"products":[{"id":1,"name":"a"},{"id":2,"name":{"toString":1}}]}', 'کالای شماره 2 فایل، فیلد «نام کالا» (name) متن نیست.'],
+    ['[{"name":"a","category":{"toString":1}}]', 'کالای شماره 1 فایل، فیلد «دسته‌بندی» (category) متن نیست.'],
     ['[{"name":"a"},{"name":"b"},5]', 'کالای شماره 3 فایل یک رکورد کالا نیست.'],
     ['["x"]', 'کالای شماره 1 فایل یک رکورد کالا نیست.'],
     ['[{"name":"a"},null]', 'کالای شماره 2 فایل یک رکورد کالا نیست.'],
-    ['[{"name":"a","price":-5}]', 'کالای شماره 1 فایل، فیلد «price» عدد معتبر نیست.'],
-    ['[{"name":"a","wholesalePrice":1e309}]', 'کالای شماره 1 فایل، فیلد «wholesalePrice» عدد معتبر نیست.'],
+    ['[{"name":"a","price":-5}]', 'کالای شماره 1 فایل، فیلد «قیمت فروش» (price) عدد معتبر نیست.'],
+    ['[{"name":"a","wholesalePrice":1e309}]', 'کالای شماره 1 فایل، فیلد «قیمت همکاری» (wholesalePrice) عدد معتبر نیست.'],
     ['{"categories":["a",{"toString":1}],"products":[]}', 'دسته‌بندی شماره 2 فایل متن نیست.'],
   ];
   for (const [file, problem] of cases) {

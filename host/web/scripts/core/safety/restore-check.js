@@ -7,7 +7,7 @@
 // would be read, and choke the page, at every start.
 
 import { toAsciiDigits } from '../text/text-fold.js';
-import { PRICE_FIELDS } from '../product/product.js';
+import { PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
 
 export const RESTORE_TEXT_FIELDS = ['name', 'sku', 'description', 'category', 'status', 'url', 'imageName', 'imageData'];
 export const RESTORE_AMOUNT_FIELDS = [...PRICE_FIELDS, 'previousPrice'];
@@ -168,13 +168,24 @@ const PROBLEM_WORDS = {
 
 const UNCHANGED = ' هیچ تغییری انجام نشد.';
 
+// A record's fields by the names the editor gives them; the file's own key
+// follows in brackets, so the entry can be found in the file.
+const FIELD_NAMES = Object.freeze({
+  sku: 'کد SKU', name: 'نام کالا', description: 'توضیحات', category: 'دسته‌بندی', ...PRICE_LABELS,
+  status: 'وضعیت', url: 'لینک', imageName: 'نام عکس', imageData: 'عکس',
+});
+
+function fieldText(field) {
+  return FIELD_NAMES[field] ? `«${FIELD_NAMES[field]}» (${field})` : `«${field}»`;
+}
+
 export function restoreProblemText({ position, field, kind }) {
   if (kind === 'category') return 'دسته‌بندی شماره ' + position + ' فایل متن نیست.' + UNCHANGED;
   if (kind === 'category-long') return 'دسته‌بندی شماره ' + position + ' فایل بیش از حد بلند است.' + UNCHANGED;
   if (field === 'adText') return 'متن تبلیغ فایل ' + PROBLEM_WORDS[kind] + '.' + UNCHANGED;
   const where = position === null ? 'تنظیمات فروشگاه در فایل' : 'کالای شماره ' + position + ' فایل';
   if (kind === 'record') return where + ' یک رکورد کالا نیست.' + UNCHANGED;
-  return where + '، فیلد «' + field + '» ' + PROBLEM_WORDS[kind] + '.' + UNCHANGED;
+  return where + '، فیلد ' + (position === null ? `«${field}»` : fieldText(field)) + ' ' + PROBLEM_WORDS[kind] + '.' + UNCHANGED;
 }
 
 // A stored record as the page may hold it in memory: text fields cut to
