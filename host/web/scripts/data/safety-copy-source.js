@@ -6,15 +6,12 @@
 import { readRecordsAndPictureKeys, readPictures, savePictureKeys } from './storage.js';
 import { pictureStoredApart, carriedPicture } from '../core/product/picture-field.js';
 import { textHash } from '../core/text/text-hash.js';
+import { nextTask } from '../core/app/next-task.js';
 
 // A copy that must read its pictures (the first one, or one after a
 // restore) fingerprints megabytes of them: in pieces of this many
 // milliseconds, the page answering in between.
 const HASH_SLICE_MS = 25;
-
-function nextTask() {
-  return new Promise((resolve) => setTimeout(resolve));
-}
 
 function byId(a, b) {
   return Number(a.id) - Number(b.id);

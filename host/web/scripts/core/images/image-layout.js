@@ -203,61 +203,58 @@ export function imagePages(list, options, measure) {
 
   const categoryHeight = px(S.category);
   const categoryFont = font(700, S.categoryFont);
-  // How many pages the products take when a page's rows may reach `limit`
-  // (heights alone: the same breaks as the layout below).
-  const pageCount = (limit) => {
-    let count = 1;
-    let at = top;
+  // The products that open a new page when a page's rows may reach
+  // `limit`: a row goes on while it fits, with the heading its category
+  // needs on that page.
+  const pageStarts = (limit) => {
+    const starts = new Set();
+    let y = top;
     let onPage = false;
-    for (const [label, items] of groups) {
+    for (const items of groups.values()) {
       let headed = false;
       for (const p of items) {
-        const need = rowHeight(p) + (headed ? 0 : categoryHeight);
-        if (at + need > limit && onPage) {
-          count++;
-          at = top;
+        if (y + rowHeight(p) + (headed ? 0 : categoryHeight) > limit && onPage) {
+          starts.add(p);
+          y = top;
           headed = false;
         }
-        at += rowHeight(p) + (headed ? 0 : categoryHeight);
+        y += rowHeight(p) + (headed ? 0 : categoryHeight);
         headed = true;
         onPage = true;
       }
     }
-    return count;
+    return starts;
   };
   // The pages are balanced: the lowest limit that still gives as few pages
   // as the whole height does, so the last image is not left with a row or two.
   let limit = bottom;
-  const fewest = pageCount(bottom);
-  if (fewest > 1) {
+  const fewest = pageStarts(bottom).size;
+  if (fewest > 0) {
     let low = top;
     while (low < limit) {
       const mid = (low + limit) >> 1;
-      if (pageCount(mid) === fewest) limit = mid;
+      if (pageStarts(mid).size === fewest) limit = mid;
       else low = mid + 1;
     }
   }
+  const starts = pageStarts(limit);
   const pages = [];
   let page = { number: 1, items: [] };
   let y = top;
-  let headingOnPage = null;
   for (const [label, items] of groups) {
     items.forEach((p, i) => {
-      const heading = headingOnPage !== label;
-      if (y + rowHeight(p) + (heading ? categoryHeight : 0) > limit && page.items.length) {
+      if (starts.has(p)) {
         pages.push(page);
         page = { number: pages.length + 1, items: [] };
         y = top;
-        headingOnPage = null;
       }
-      if (headingOnPage !== label) {
+      if (i === 0 || starts.has(p)) {
         const title = fitted(i ? `${label} (ادامه)` : label, categoryFont, W - 2 * M - 2 * pad).value;
         page.items.push({
           kind: 'category', top: y, height: categoryHeight,
           ...text(title, categoryFont, W - M - pad, y + Math.round(categoryHeight / 2), 'right'),
         });
         y += categoryHeight;
-        headingOnPage = label;
       }
       const item = productItem(p, y);
       page.items.push(item);

@@ -7,6 +7,7 @@ import { drawImagePage } from '../../core/images/image-draw.js';
 import { imageColours } from '../../core/images/image-theme.js';
 import { outputPictures } from '../outputs/catalog-pictures.js';
 import { loadImageFont } from './image-font.js';
+import { nextTask } from '../../core/app/next-task.js';
 
 function canvasOf(width, height) {
   if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
@@ -19,10 +20,6 @@ function canvasOf(width, height) {
 function pngOf(canvas) {
   if (canvas.convertToBlob) return canvas.convertToBlob({ type: 'image/png' });
   return new Promise((resolve, reject) => canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG'))), 'image/png'));
-}
-
-function breathe() {
-  return new Promise((resolve) => setTimeout(resolve));
 }
 
 // Widths as the drawing gives them.
@@ -99,7 +96,7 @@ export async function drawImages(layout, list, settings, { pictures = false, onI
       const blob = await pngOf(canvas);
       blobs.push(blob);
       onImage(index, blob);
-      await breathe();
+      await nextTask();
     }
   } finally {
     if (logo) logo.close();

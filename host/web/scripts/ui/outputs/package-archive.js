@@ -11,14 +11,11 @@ import {
   STORED, DEFLATED, CRC_START, crcValue, crcOfPieces, entryRecords, centralEnd, entryOfArchive,
 } from '../../core/outputs/package-zip.js';
 import { pictureCharacters, packageEntryCompression } from '../../core/outputs/package-compression.js';
+import { nextTask } from '../../core/app/next-task.js';
 
 // Characters (or bytes) handled between two breaths.
 const PIECE_CHARACTERS = 4 << 20;
 
-// A moment for the page between long steps: it answers meanwhile.
-function breathe() {
-  return new Promise((resolve) => setTimeout(resolve));
-}
 
 // A text's UTF-8 bytes in one buffer, as the compressor takes them.
 function utf8Of(pieces) {
@@ -108,7 +105,7 @@ export function packageArchive(onPercent = () => {}) {
       }
       if (sinceBreath >= PIECE_CHARACTERS) {
         sinceBreath = 0;
-        await breathe();
+        await nextTask();
       }
     };
     const central = [];
