@@ -12,7 +12,7 @@ const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
 const { openWith: openStored, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
-const { seedThroughPage, reloadReady, pageReadAll, storedCategories } = require('./data-helpers');
+const { seedThroughPage, reloadReady, pageReadAll, storedCategories, withoutKeys } = require('./data-helpers');
 const { rawDatabase, recordBlocksMade, descriptionArea } = require('./list-helpers');
 const { hostileBackups } = require('./hostile-files');
 
@@ -75,7 +75,7 @@ test('a data backup restored into a cleared page gives back the same records and
   assert.match(backup.createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   assert.equal(name, `Tovrelin-Backup-${backup.createdAt.slice(0, 10)}.json`);
   assert.deepEqual(backup.categories, ['ابزار', 'برق', 'بی‌استفاده']);
-  assert.deepEqual(backup.products, RECORDS);
+  assert.deepEqual(withoutKeys(backup.products), RECORDS);
 
   await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
   await dialogs.until(new RegExp(CLEARED));
@@ -84,7 +84,9 @@ test('a data backup restored into a cleared page gives back the same records and
   await chooseFile(page, 'backupInput', name, buf, 'application/json');
   assert.deepEqual(await dialogs.until(new RegExp(RESTORED)), [ask(3), SETTINGS_TOO, RESTORED]);
   for (const when of ['after the restore', 'after a reload']) {
-    assert.deepEqual(await pageReadAll(page), RECORDS, when);
+    const restored = await pageReadAll(page);
+    assert.deepEqual(withoutKeys(restored), RECORDS, when);
+    assert.deepEqual(restored.map((p) => p.key), backup.products.map((p) => p.key), 'the keys come back with their products');
     assert.deepEqual(await storedCategories(page), backup.categories, when);
     assert.equal(await page.textContent('#count'), '۳', when);
     await reloadReady(page);
@@ -173,19 +175,32 @@ test('files past the bounds are refused before the question, naming the entry an
   await opened.context.close();
 });
 
-test('a record stored past the bounds before they held: the page starts, shows it cut, says so once, and the store keeps it', async () => {
+test('a record stored past the bounds before they held: its whole text goes into a safety copy, it is cut in store, and the page names it', async () => {
   const name = 'ن'.repeat(2500);
   const description = 'د'.repeat(150000);
   const opened = await openWith([{ id: 1, name, description }, { id: 2, name: 'پیچ' }]);
   const { page } = opened;
+  await page.waitForFunction(() => [...document.querySelectorAll('#notices .notice')].some((n) => /کوتاه شد/.test(n.textContent)));
   const shown = await page.evaluate(() => products.map((p) => [p.name.length, (p.description || '').length]));
   assert.deepEqual(shown, [[2000, 100000], [3, 0]]);
   const notices = await page.$$eval('#notices .notice', (ns) => ns.map((n) => n.textContent));
-  assert.equal(notices.filter((t) => /کوتاه‌شده/.test(t)).length, 1, notices.join(' | '));
-  assert.match(notices.find((t) => /کوتاه‌شده/.test(t)), /^۱ کالا/);
-  assert.equal(await page.locator('#rows .product-row').count(), 2);
+  const notice = notices.filter((t) => /کوتاه شد/.test(t));
+  assert.equal(notice.length, 1, notices.join(' | '));
+  assert.match(notice[0], /^۱ کالا/);
+  assert.match(notice[0], /«نام کالا» ۵۰۰ نویسه بلندتر از حد مجاز \(۲٬۰۰۰ نویسه\)/);
+  assert.match(notice[0], /«توضیحات» ۵۰٬۰۰۰ نویسه بلندتر از حد مجاز/);
   const stored = await pageReadAll(page);
-  assert.deepEqual([stored[0].name, stored[0].description], [name, description], 'nothing is written at start-up');
+  assert.deepEqual([stored[0].name.length, stored[0].description.length], [2000, 100000], 'cut in store too');
+  // The safety copy holds the whole text: putting it back brings it back.
+  await page.getByText('پشتیبان و بازیابی').click();
+  await page.getByRole('button', { name: 'نسخه‌های ایمنی' }).click();
+  const row = page.locator('#copiesList .copy-row', { hasText: 'پیش از کوتاه کردن متن‌های بلندتر از حد مجاز' });
+  assert.equal(await row.count(), 1);
+  opened.dialogs.answer(true);
+  await row.getByRole('button', { name: 'بازگردانی' }).click();
+  await page.waitForFunction(() => products[0] && products[0].name.length === 2500);
+  const back = await pageReadAll(page);
+  assert.deepEqual([back[0].name, back[0].description], [name, description]);
   await opened.context.close();
 });
 
@@ -311,7 +326,7 @@ test('the export package backup restores products and categories; its settings a
   await chooseFile(page, 'backupInput', 'backup.json', packageBackup, 'application/json');
   assert.deepEqual(await opened.dialogs.until(new RegExp(RESTORED)), [ask(3), SETTINGS_TOO, RESTORED]);
   const after = await pageState(page);
-  assert.deepEqual(await pageReadAll(page), RECORDS);
+  assert.deepEqual(withoutKeys(await pageReadAll(page)), RECORDS);
   assert.deepEqual(JSON.parse(after.categories), ['ابزار', 'برق', 'بی‌استفاده']);
   assert.deepEqual([after.settings, after.adText, after.adBox], [before.settings, 'تبلیغ', 'تبلیغ']);
   assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)');
@@ -384,7 +399,7 @@ test('a restore writes each picture into the picture store with its record, or n
   const raw = await rawDatabase(page);
   assert.deepEqual(raw.stores.products.map(([, p]) => p.imageData), ['picture-store', '', 'picture-store']);
   assert.deepEqual(raw.stores.pictures, [[1, fresh], [3, third]]);
-  assert.deepEqual(await pageReadAll(page), file);
+  assert.deepEqual(withoutKeys(await pageReadAll(page)), file);
   // The thumbnails are made anew, from the restored pictures.
   await page.waitForFunction(() => window.__tovrelin.thumbnails.thumbsPending() === 0);
   assert.deepEqual((await rawDatabase(page)).stores.thumbs.map(([id]) => id), [1, 3]);
@@ -395,7 +410,7 @@ test('a restore writes each picture into the picture store with its record, or n
   })));
   assert.deepEqual(sizes, [['New', 96, 48], ['Three', 48, 96]]);
   const { buf } = await downloadFrom(page, 'پشتیبان اطلاعات');
-  assert.deepEqual(JSON.parse(buf.toString('utf8')).products, file);
+  assert.deepEqual(withoutKeys(JSON.parse(buf.toString('utf8')).products), file);
   await opened.context.close();
 });
 
@@ -458,7 +473,7 @@ test('the full program backup: the page, the guide and the data backup; the page
   const dataName = `Tovrelin-Backup-${name.slice(21, 31)}.json`;
   assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt', dataName]);
   const data = JSON.parse(await zip.file(dataName).async('string'));
-  assert.deepEqual(data.products, RECORDS, 'the data backup beside the page');
+  assert.deepEqual(withoutKeys(data.products), RECORDS, 'the data backup beside the page');
   assert.equal(data.settings.currency, 'rial');
   const guide = await zip.file('راهنما.txt').async('nodebuffer');
   assert.equal(guide.toString('hex'), Buffer.from([

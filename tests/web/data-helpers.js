@@ -2,6 +2,8 @@
 // from: written as an earlier session left it, then read back or waited on.
 'use strict';
 
+const assert = require('node:assert/strict');
+
 const AVAILABLE = 'موجود';
 const CATEGORY_KEY = 'tovrelin_categories_v151';
 const SETTINGS_KEY = 'tovrelin_settings_v1';
@@ -176,7 +178,16 @@ async function waitForStored(page, check) {
   throw new Error('the store never reached the expected state');
 }
 
+// Records as they were given, their keys checked and taken off: every
+// record holds a key of its own (32 hex digits) that no other record has.
+function withoutKeys(records) {
+  const keys = records.map((p) => p.key);
+  for (const key of keys) assert.match(String(key), /^[0-9a-f]{32}$/, 'every record has its own random key');
+  assert.equal(new Set(keys).size, keys.length, 'no two records share a key');
+  return records.map(({ key, ...rest }) => rest);
+}
+
 module.exports = {
-  CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY, product, twoPriceProduct, seedStorage, seed, seedThroughPage, reloadReady,
+  withoutKeys, CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY, product, twoPriceProduct, seedStorage, seed, seedThroughPage, reloadReady,
   loadReady, openSeeded, storedProducts, pageReadAll, storedCategories, waitForStored,
 };

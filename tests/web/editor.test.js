@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage } = require('./harness');
 const { descriptionArea } = require('./list-helpers');
-const { CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, reloadReady, storedProducts } = require('./data-helpers');
+const { CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, reloadReady, storedProducts, withoutKeys } = require('./data-helpers');
 const {
   answerDialogs, waitForDialogs, memoryProducts, productModal, saveAndClose, pressSave, productRow,
   addCategoryThroughManager, pictureFile, describePicture,
@@ -16,7 +16,7 @@ const env = usePage();
 const PRICE_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
 const NEW_RECORD_FIELDS = ['id', 'imageName', 'imageData', 'sku', 'name', 'description', 'category',
   'price', 'discountPrice', 'status', 'stock', 'url', 'purchasePrice', 'wholesalePrice',
-  'consumerPrice', 'previousPrice', 'updatedAt', 'isNew'];
+  'consumerPrice', 'previousPrice', 'updatedAt', 'isNew', 'key'];
 const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const UNSAVED = 'تغییرات ذخیره‌نشده از بین می‌رود. بسته شود؟';
 const ASKED_UNSAVED = { type: 'confirm', message: UNSAVED };
@@ -72,7 +72,7 @@ test('a new user: no category refuses the save, then a product is added, edited 
   let [record] = await storedProducts(page);
   assert.deepEqual(Object.keys(record), NEW_RECORD_FIELDS);
   assert.match(record.updatedAt, ISO_UTC);
-  assert.deepEqual({ ...record, updatedAt: '' }, {
+  assert.deepEqual({ ...withoutKeys([record])[0], updatedAt: '' }, {
     id: 1, imageName: '', imageData: '', sku: '', name: 'دریل', description: '', category: 'ابزار برقی',
     price: 0, discountPrice: 0, status: 'موجود', stock: 1, url: '', purchasePrice: 0,
     wholesalePrice: 0, consumerPrice: 0, previousPrice: 0, updatedAt: '', isNew: true,
@@ -329,7 +329,9 @@ test('a save writes that product alone, its picture only when it changed, and re
       for (const method of ['put', 'add', 'delete', 'clear']) {
         const original = IDBObjectStore.prototype[method];
         IDBObjectStore.prototype[method] = function (...args) {
-          if (this.name !== 'record-blocks') window.writes.push(this.name + '.' + method + ' ' + (method === 'put' && this.keyPath ? args[0].id : args[1] ?? args[0]));
+          // A change set is named by its operation (its key is a clock stamp).
+          const what = this.name === 'change-sets' ? args[0].op : method === 'put' && this.keyPath ? args[0].id : args[1] ?? args[0];
+          if (this.name !== 'record-blocks') window.writes.push(this.name + '.' + method + ' ' + what);
           return original.apply(this, args);
         };
       }
@@ -349,7 +351,7 @@ test('a save writes that product alone, its picture only when it changed, and re
   await openEdit(p2, 'کالا 5');
   await p2.fill('#eName', 'کالا 5 تازه');
   await saveAndClose(p2);
-  assert.deepEqual(await changed(), { writes: ['products.put 5'], drawn: ['کالا 5 تازه'], gone: ['کالا 5'] });
+  assert.deepEqual(await changed(), { writes: ['products.put 5', 'change-sets.put edit'], drawn: ['کالا 5 تازه'], gone: ['کالا 5'] });
 
   await openEdit(p2, 'کالا 6');
   await p2.setInputFiles('#eImage', await pictureFile(p2, 300, 150));
@@ -361,7 +363,7 @@ test('a save writes that product alone, its picture only when it changed, and re
   const chosen = await p2.getAttribute('#ePreview', 'src');
   await watch();
   await saveAndClose(p2);
-  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'picture-keys.put 6', 'thumbs.put 6', 'outputs.put 6'], drawn: ['کالا 6'], gone: ['کالا 6'] });
+  assert.deepEqual(await changed(), { writes: ['products.put 6', 'pictures.put 6', 'picture-keys.put 6', 'thumbs.put 6', 'outputs.put 6', 'change-sets.put edit'], drawn: ['کالا 6'], gone: ['کالا 6'] });
   const thumb = await p2.evaluate(async () => {
     const img = [...document.querySelectorAll('#rows tr.product-row')].find((tr) => tr.querySelector('.name').textContent === 'کالا 6')
       .querySelector('img.thumb');
@@ -527,7 +529,7 @@ test('Escape, the backdrop and cancel close at once when nothing changed, and as
     }
   }
   // Nothing was stored by any of it.
-  assert.deepEqual(await storedProducts(page), [odd]);
+  assert.deepEqual(withoutKeys(await storedProducts(page)), [odd]);
 
   // A new product left empty closes without a question; one with a name typed asks.
   await openNew(page);

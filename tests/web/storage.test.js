@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
 const {
-  CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, seedStorage, reloadReady, loadReady, storedProducts,
+  CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, seedStorage, reloadReady, loadReady, storedProducts, withoutKeys,
 } = require('./data-helpers');
 const { rawDatabase, recordBlocksMade } = require('./list-helpers');
 
@@ -49,7 +49,7 @@ test('a first start: empty list, zero counters, defaults stored, store created, 
       req.result.close();
     };
   }));
-  assert.deepEqual(db, { version: 5, stores: ['outputs', 'picture-keys', 'pictures', 'products', 'record-blocks', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
+  assert.deepEqual(db, { version: 6, stores: ['change-sets', 'outputs', 'picture-keys', 'pictures', 'products', 'record-blocks', 'thumbs'], keyPath: 'id', autoIncrement: false, indexes: 0 });
   assert.equal(await page.evaluate(() => window.persistCalls), 1);
   assert.deepEqual(dialogs, []);
   await context.close();
@@ -131,7 +131,7 @@ test('saveAll replaces the store in one transaction: a bad record leaves the old
   const { context, page } = await openSeeded(env, { products: [{ id: 1, name: 'old' }] });
   const error = await page.evaluate(() => saveAll([{ id: 2, name: 'new' }, { name: 'no key' }]).then(() => null, (e) => e.name));
   assert.equal(error, 'DataError');
-  assert.deepEqual(await storedProducts(page), [{ id: 1, name: 'old' }]);
+  assert.deepEqual(withoutKeys(await storedProducts(page)), [{ id: 1, name: 'old' }]);
   await page.evaluate(() => saveAll([{ id: 5, name: 'five' }]));
   assert.deepEqual(await storedProducts(page), [{ id: 5, name: 'five' }]);
   await context.close();
@@ -289,7 +289,11 @@ test('the upgrade from version 1 keeps every record, field order and picture; a 
   const MARK = 'picture-store';
 
   const raw = await rawDatabase(page);
-  assert.equal(raw.version, 5);
+  assert.equal(raw.version, 6);
+  // Each record gains its key, after its own fields.
+  const keys = new Map(raw.stores.products.map(([id, p]) => [id, p.key]));
+  withoutKeys(raw.stores.products.map(([, p]) => p));
+  byId.forEach((p) => { p.key = keys.get(p.id); });
   assert.equal(JSON.stringify(raw.stores.products.map(([, p]) => p)),
     JSON.stringify(byId.map((p) => (p.imageData ? { ...p, imageData: MARK } : p))), 'records in their field order, pictures marked');
   assert.deepEqual(raw.stores.pictures, byId.filter((p) => p.imageData).map((p) => [p.id, p.imageData]));
@@ -373,7 +377,8 @@ test('start-up reads the records through their blocks, which follow every kind o
     const getAll = IDBObjectStore.prototype.getAll;
     IDBObjectStore.prototype.getAll = function (...args) {
       const req = getAll.apply(this, args);
-      if (this.name === 'products' && !window.__tovrelinReady) {
+      // Reads of the start-up itself, not of the blocks being made meanwhile.
+      if (this.name === 'products' && this.transaction.mode === 'readonly' && !window.__tovrelinReady) {
         req.addEventListener('success', () => { window.readThemselves += req.result.length; });
       }
       return req;

@@ -42,7 +42,8 @@ import { wireAdText } from './ui/app/ad-text.js';
 import { wirePageClose } from './ui/app/page-close.js';
 import { startTabLock, beforeHandOver } from './data/tab-lock.js';
 import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './ui/app/window-notice.js';
-import { loadData, recordsCutAtLoad } from './data/load.js';
+import { loadData } from './data/load.js';
+import { cutPastBounds } from './data/cut-records.js';
 import { asTidying } from './data/write-guard.js';
 import { wireUndoNotice } from './ui/app/undo-notice.js';
 import { wireCopiesWindow } from './ui/safety/safety-copies-window.js';
@@ -60,6 +61,9 @@ import * as imageRender from './ui/images/image-render.js';
 import * as imageLayout from './core/images/image-layout.js';
 import { wireScanner } from './ui/list/scanner.js';
 import { showCutRecordsNotice } from './ui/safety/cut-records-notice.js';
+import { createHistoryWindow } from './ui/history/history-window.js';
+import { displayMoney, currencyLabel } from './data/settings.js';
+import { onDataChange } from './data/changes.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -84,7 +88,8 @@ async function activated() {
     }
     await lookUpBackupFolder(keptFolder);
     if (!started) showEmptyStoreNoticeIfEmpty(hadData);
-    if (recordsCutAtLoad()) showCutRecordsNotice(recordsCutAtLoad());
+    const cut = await cutPastBounds();
+    if (cut) showCutRecordsNotice(cut);
     showBackupReminder();
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
@@ -146,6 +151,18 @@ wireEmptyStoreNotice();
 wirePageClose();
 wireLabels();
 wireImages();
+const historyWindow = createHistoryWindow(document, {
+  products: () => store.products,
+  money: (v) => displayMoney(v) + ' ' + currencyLabel(),
+  ask: (text) => confirm(text),
+  tell: (text) => alert(text),
+});
+document.getElementById('openHistory').addEventListener('click', () => historyWindow.open());
+document.getElementById('eHistory').addEventListener('click', () => {
+  const p = store.findProduct(store.editId);
+  if (p) historyWindow.open({ key: p.key, name: String(p.name == null ? '' : p.name) });
+});
+onDataChange((change) => historyWindow.update(change));
 wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
 showThemeColour();

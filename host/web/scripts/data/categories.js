@@ -8,6 +8,8 @@ import { productCategory } from '../core/product/product.js';
 import { storedCategoryText, saveCategoryText, saveAll } from './storage.js';
 import { changeProducts } from './product-changes.js';
 import { announce } from './changes.js';
+import { shopChange } from '../core/history/change-set.js';
+import { logShopChange } from './shop-changes.js';
 
 function cleanNames(list) {
   return list.map((c) => String(c).trim()).filter((c) => c !== '');
@@ -41,9 +43,14 @@ export function keepCategoriesInUse() {
   saveCategories(savedCategories().concat(products.map(productCategory)));
 }
 
+function categoryListChange(before, after) {
+  return shopChange('categories', 'categories', before, after);
+}
+
 export function addCategory(name) {
-  saveCategories([...savedCategories(), name]);
-  announce({ categories: true });
+  const before = savedCategories();
+  saveCategories([...before, name]);
+  logShopChange({ op: 'category-add', words: '«' + name + '»', changes: [categoryListChange(before, savedCategories())], said: { categories: true } });
 }
 
 /**
@@ -63,6 +70,9 @@ export async function renameCategory(oldName, newName) {
     throw e;
   }
   await changeProducts({
+    op: 'category-rename',
+    words: '«' + oldName + '» به «' + newName + '»',
+    extra: [categoryListChange(savedBefore, saved)],
     change: (keep) => {
       for (const p of products) {
         if (p.category !== oldName) continue;
@@ -84,8 +94,9 @@ export async function renameCategory(oldName, newName) {
 
 // Only a category without products is removed (the caller has asked).
 export function removeCategory(name) {
-  saveCategories(savedCategories().filter((c) => c !== name));
-  announce({ categories: true });
+  const before = savedCategories();
+  saveCategories(before.filter((c) => c !== name));
+  logShopChange({ op: 'category-remove', words: '«' + name + '»', changes: [categoryListChange(before, savedCategories())], said: { categories: true } });
 }
 
 export function productsInCategory(name) {

@@ -15,11 +15,31 @@ import { saveOne } from './storage.js';
 import { announce } from './changes.js';
 import { writesAreAllowed } from './write-guard.js';
 import { keepForRescue, forgetRescued } from './description-rescue.js';
+import { fieldLimit, boundProblemText } from '../core/product/product-record.js';
+import { recordChanges } from '../core/history/change-set.js';
+import { newChangeSet, writeLogged } from './change-log.js';
 
 const DESCRIPTION_SAVE_DELAY = 450;
 
 const timers = new Map(); // id -> { timer, save, product }
 const held = new Map(); // id -> { description, name }
+// The text each product held before its pending typing, for its change set.
+const before = new Map(); // id -> description
+
+// A text past the record's bound is refused before it reaches memory.
+function boundError(text) {
+  const limit = fieldLimit('description');
+  if (text.length <= limit) return null;
+  return new Error(boundProblemText({ field: 'description', kind: 'long', length: text.length, limit }) + '؛ ذخیره نشد.');
+}
+
+function writeDescription(product) {
+  const from = before.has(product.id) ? before.get(product.id) : product.description;
+  const changes = recordChanges(product.key, { description: from }, { description: product.description });
+  if (!changes.length) return saveOne(product);
+  const set = newChangeSet({ op: 'description', words: '«' + product.name + '»', changes });
+  return writeLogged(set, () => saveOne(product)).then(() => set);
+}
 
 function hold(product, text) {
   held.set(product.id, { description: text, name: product.name == null ? '' : String(product.name) });
@@ -42,6 +62,12 @@ export function heldDescriptionCount() {
 export function queueDescriptionSave(id, text, saved = () => {}) {
   const product = products.find((p) => p.id === id);
   if (!product) return;
+  const tooLong = boundError(text);
+  if (tooLong) {
+    saved(false, tooLong);
+    return;
+  }
+  if (!before.has(id)) before.set(id, product.description == null ? '' : product.description);
   product.description = text;
   cancelDescriptionSave(id);
   if (!writesAreAllowed()) {
@@ -66,9 +92,11 @@ export function queueDescriptionSave(id, text, saved = () => {}) {
     if (!products.includes(product)) return Promise.resolve(false);
     product.updatedAt = nowIso();
     const description = product.description;
-    return saveOne(product).then(() => {
+    return writeDescription(product).then((changeSet) => {
+      if (product.description === description) before.delete(id);
+      else before.set(id, description);
       forgetRescued([{ id, description }]);
-      announce({ description: id });
+      announce({ description: id, changeSet: changeSet || null });
       saved(true);
       return true;
     }, (e) => {
@@ -113,6 +141,7 @@ export function cancelAllDescriptionSaves() {
   for (const { timer } of timers.values()) clearTimeout(timer);
   timers.clear();
   held.clear();
+  before.clear();
 }
 
 // The descriptions still waiting for their save: [{ id, description }].

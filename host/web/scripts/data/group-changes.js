@@ -8,6 +8,7 @@ import { applyPatches, undoPatches } from '../core/product/group-change.js';
 import { withSafetyCopy } from './safety-copies.js';
 import { changeProducts } from './product-changes.js';
 import { clearSelection } from './selection.js';
+import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
 
 // { patches } or { removed: [{ p, at }] }
 let lastGroupChange = null;
@@ -16,6 +17,8 @@ let lastGroupChange = null;
 // copy (which may be declined: then it rejects and nothing changed).
 export async function commitPatches(patches, reason) {
   await withSafetyCopy(reason, () => changeProducts({
+    op: 'group',
+    words: SAFETY_REASON_WORDS[reason] || '',
     change: (keep) => {
       for (const patch of patches) keep(patch.p);
       applyPatches(patches);
@@ -37,6 +40,8 @@ export async function commitRemovals(list, reason) {
     if (going.has(p)) removed.push({ p, at });
   });
   await withSafetyCopy(reason, () => changeProducts({
+    op: 'group',
+    words: SAFETY_REASON_WORDS[reason] || '',
     change: () => setProducts(products.filter((p) => !going.has(p))),
     write: () => saveRemovals(removed.map(({ p }) => p.id)),
     stored: () => {
@@ -66,6 +71,8 @@ function putBackRemoved(removed) {
 
 function undoRemovals(change) {
   return changeProducts({
+    op: 'undo',
+    words: 'بازگرداندن حذف گروهی',
     change: (keep) => {
       for (const { p } of change.removed) keep(p);
       const { list, back } = putBackRemoved(change.removed);
@@ -80,6 +87,8 @@ function undoRemovals(change) {
 // After a restore or clearing, the products it changed may be gone.
 function undoFieldChanges(change) {
   return changeProducts({
+    op: 'undo',
+    words: 'بازگرداندن تغییر گروهی',
     change: (keep) => {
       const live = new Set(products);
       for (const patch of change.patches) if (live.has(patch.p)) keep(patch.p);

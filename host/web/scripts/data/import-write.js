@@ -12,6 +12,7 @@ import { saveChanges, saveRemovals, saveAll } from './storage.js';
 import { patchSince, undoPatches } from '../core/product/group-change.js';
 import { changeProducts } from './product-changes.js';
 import { withSafetyCopy } from './safety-copies.js';
+import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
 
 // { patches, added } of the latest import, for its undo.
 let lastImport = null;
@@ -53,6 +54,8 @@ function applyPlan(plan, keepForWrite) {
  */
 export async function writeImport(plan) {
   const { report } = await changeProducts({
+    op: 'import',
+    words: '',
     change: (keep) => applyPlan(plan, keep),
     // The store holds the rest of the list already (saveChanges writes the
     // whole list when it may not).
@@ -96,6 +99,8 @@ export async function undoLastImport() {
 // the products it added out of the list; one write.
 async function undoImportChange(change) {
   const { changed, gone } = await changeProducts({
+    op: 'undo',
+    words: SAFETY_REASON_WORDS['import-undo'],
     change: (keep) => {
       const live = new Set(products);
       for (const patch of change.patches) if (live.has(patch.p)) keep(patch.p);

@@ -18,20 +18,16 @@ import { keepCategoriesInUse } from './categories.js';
 import { clearSafetyCopies, dropSafetyCopiesBut } from './safety-copy-store.js';
 import { announce } from './changes.js';
 import { recordWithinBounds } from '../core/safety/restore-check.js';
+import { giveKeys } from './product-keys.js';
 
-// How many records of the last reading were past the bounds of a restore
-// (stored before they held), and are shown cut.
-let cutAtLoad = 0;
-
-export function recordsCutAtLoad() {
-  return cutAtLoad;
+// A window that only shows the data shows records past the record's bounds
+// (stored before they held) cut; the one that holds them cuts them in store
+// too, after a safety copy (cut-records.js).
+function withinBounds(records, writes) {
+  if (writes) return records;
+  return records.map(recordWithinBounds);
 }
 
-function withinBounds(records) {
-  const held = records.map(recordWithinBounds);
-  cutAtLoad = held.filter((p, i) => p !== records[i]).length;
-  return held;
-}
 
 // What a clearing still had to do when the page closed halfway: drop the
 // safety copies but the one it took (a page of before kept none).
@@ -51,7 +47,7 @@ export async function loadData({ writes }) {
   // Records and thumbnails only: the pictures themselves stay in their store.
   const read = await storage.readStart();
   const { thumbs } = read;
-  const records = withinBounds(read.records);
+  const records = withinBounds(read.records, writes);
   records.sort((a, b) => Number(a.id) - Number(b.id));
   // What the list showed before (from another window's earlier data) goes.
   forgetAllPictures();
@@ -71,8 +67,10 @@ export async function loadData({ writes }) {
 // Descriptions rescued from a page that closed go into their records; the
 // placeholders of an old version go; every category in use is saved.
 async function tidy(records) {
+  const keyed = giveKeys(records);
   const rescued = applyRescued(records);
-  if (rescued.length) await storage.saveChanges(rescued);
+  const toSave = new Set([...keyed, ...rescued]);
+  if (toSave.size) await storage.saveChanges([...toSave]);
   dropRescued();
   // Only a record marked exactly true starts the clean-up; then every
   // marked record goes, whatever true-like value it carries.
@@ -92,13 +90,13 @@ function makeThumbnails() {
 // After a restore wrote `products` and the stored texts: nothing of the old
 // list may be written back (pending description saves go, and so do the
 // pictures in memory), and the page shows the new data.
-export function adoptReplacedData(products) {
+export function adoptReplacedData(products, changeSet = null) {
   cancelAllDescriptionSaves();
   forgetAllPictures();
   // Ticks were on the old products: the same ids may now be others.
   clearSelection();
   store.setProducts(products);
   loadSettings();
-  announce({ replaced: true });
+  announce({ replaced: true, changeSet });
   makeThumbnails();
 }

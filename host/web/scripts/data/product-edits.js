@@ -7,6 +7,7 @@ import { applyEdit } from '../core/product/product-edit.js';
 import { saveOne, deleteOne } from './storage.js';
 import { pictureChanged } from './pictures.js';
 import { changeProducts } from './product-changes.js';
+import { newRecord } from '../core/product/product-record.js';
 
 /**
  * Saves the editor's form (see applyEdit) into `record`, or into a new
@@ -17,10 +18,12 @@ import { changeProducts } from './product-changes.js';
  */
 export async function saveProduct(record, form, { copies = null, startPicture = null } = {}) {
   return changeProducts({
+    op: record ? 'edit' : 'add',
+    words: (p) => '«' + p.name + '»',
     change: (keep) => {
       if (record) keep(record);
       const before = record ? { ...record } : null;
-      const p = record || { id: nextId(), imageName: startPicture ? startPicture.name : '', imageData: startPicture ? startPicture.data : '' };
+      const p = record || newRecord(startPicture ? { imageName: startPicture.name, imageData: startPicture.data } : {}, { id: nextId() });
       applyEdit(p, form, before, nowIso());
       if (!record) appendProduct(p);
       return p;
@@ -35,6 +38,8 @@ export async function saveProduct(record, form, { copies = null, startPicture = 
 
 export async function removeProduct(p) {
   await changeProducts({
+    op: 'remove',
+    words: '«' + p.name + '»',
     change: () => takeOutProduct(p),
     write: () => deleteOne(p.id),
     said: { removed: [p.id] },

@@ -10,6 +10,12 @@ import { dropSafetyCopiesBut } from './safety-copy-store.js';
 import { prepareCopies } from './thumbnails.js';
 import { carriedPicture } from '../core/product/picture-field.js';
 import { announce } from './changes.js';
+import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
+import { giveKeys } from './product-keys.js';
+import { writeLogged } from './change-log.js';
+import { replacementSet } from './replacement-set.js';
+
+
 
 function cleanCategoryText(names) {
   return JSON.stringify([...new Set(names.map((c) => String(c).trim()).filter((c) => c !== ''))]);
@@ -41,16 +47,18 @@ export async function restoreAll(file, { withSettings = false, reason = 'restore
   const pictures = new Map();
   for (const p of products) if (carriedPicture(p) !== null) pictures.set(p.id, carriedPicture(p));
   const copies = prepareCopies(pictures);
+  giveKeys(products);
+  const changeSet = replacementSet(reason === 'restore' ? 'restore' : 'undo', SAFETY_REASON_WORDS[reason] || '', products, local);
   let copyId;
   try {
-    ({ copyId } = await withSafetyCopy(reason, () => replaceWholeData({ products, local })));
+    ({ copyId } = await withSafetyCopy(reason, () => writeLogged(changeSet, () => replaceWholeData({ products, local }))));
   } catch (e) {
     copies.cancel();
     throw e;
   }
   // From here the list and the outputs wait for these copies.
   copies.register();
-  adoptReplacedData(products);
+  adoptReplacedData(products, changeSet);
   await copies.keep(onProgress);
   announce({ thumbs: true });
   return copyId;
@@ -64,12 +72,10 @@ export async function restoreAll(file, { withSettings = false, reason = 'restore
 // `copiesFailed` on the error says the data went but the older copies stayed.
 export async function clearAll() {
   const copyId = await takeSafetyCopy('clear');
-  await replaceWholeData({
-    products: [],
-    local: { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '' },
-    afterward: { keepCopy: copyId },
-  });
-  adoptReplacedData([]);
+  const local = { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '' };
+  const changeSet = replacementSet('clear', '', [], local);
+  await writeLogged(changeSet, () => replaceWholeData({ products: [], local, afterward: { keepCopy: copyId } }));
+  adoptReplacedData([], changeSet);
   try {
     await dropSafetyCopiesBut(copyId);
   } catch (e) {

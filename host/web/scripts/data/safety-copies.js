@@ -9,6 +9,10 @@ import { writeBeforeOperationBackup } from './auto-backup.js';
 import { flushDescriptionSaves } from './description-saves.js';
 import { whileBusy } from './write-guard.js';
 import { adoptReplacedData } from './load.js';
+import { giveKeys } from './product-keys.js';
+import { replacementSet } from './replacement-set.js';
+import { writeLogged } from './change-log.js';
+import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
 
 export const SAFETY_COPY_DECLINED = 'کار انجام نشد و اطلاعات تغییری نکرد.';
 
@@ -83,8 +87,10 @@ export function restoreSafetyCopy(id) {
   return whileBusy(async () => {
     // Read before the new copy is stored, which may push the oldest out.
     const copy = await readSafetyCopy(id);
-    const { copyId } = await withSafetyCopy('copy-restore', () => replaceWholeData(copy));
-    adoptReplacedData(copy.products);
+    giveKeys(copy.products);
+    const changeSet = replacementSet('undo', SAFETY_REASON_WORDS['copy-restore'], copy.products, copy.local || {});
+    const { copyId } = await withSafetyCopy('copy-restore', () => writeLogged(changeSet, () => replaceWholeData(copy)));
+    adoptReplacedData(copy.products, changeSet);
     return copyId;
   });
 }

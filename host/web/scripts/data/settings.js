@@ -4,7 +4,8 @@
 import { currencyLabelOf, moneyText, unitFactorOf, isToman } from '../core/product/money.js';
 import { DEFAULT_SETTINGS, settingsFromText } from '../core/product/store-settings.js';
 import { guardWriteNow } from './write-guard.js';
-import { announce } from './changes.js';
+import { shopChange } from '../core/history/change-set.js';
+import { logShopChange } from './shop-changes.js';
 
 // Callers of the settings find its defaults and its parse here too.
 export { DEFAULT_COLOR, DEFAULT_SETTINGS, settingsFromText } from '../core/product/store-settings.js';
@@ -35,7 +36,15 @@ export function saveSettings(record) {
     appSettings = previous;
     throw e;
   }
-  announce({ settings: true });
+  const keys = new Set([...Object.keys(previous), ...Object.keys(record)]);
+  const changes = [...keys].filter((k) => JSON.stringify(previous[k]) !== JSON.stringify(record[k]))
+    .map((k) => shopChange('settings', k, loggedSetting(k, previous[k]), loggedSetting(k, record[k])));
+  logShopChange({ op: 'settings', changes, said: { settings: true } });
+}
+
+// The logo is named by its size, never carried into the history.
+function loggedSetting(key, value) {
+  return key === 'logoData' && typeof value === 'string' && value !== '' ? 'logo:' + value.length : value;
 }
 
 export function settingsIsToman() {

@@ -21,16 +21,18 @@ import { blockBounds, blocksOf, readPlan } from '../core/product/record-blocks.j
 import { textHash } from '../core/text/text-hash.js';
 
 const DB_NAME = 'tovrelin_v150';
-const DB_VERSION = 5;
+const DB_VERSION = 6;
 const STORE = 'products';
 const PICTURES = 'pictures';
 const THUMBS = 'thumbs';
 const OUTPUTS = 'outputs';
 const BLOCKS = 'record-blocks';
 const PICTURE_KEYS = 'picture-keys';
+export const CHANGES = 'change-sets';
 const ALL_STORES = [STORE, PICTURES, THUMBS, OUTPUTS, PICTURE_KEYS];
-// What a write of products covers: the records' blocks go with them.
-const WRITE_STORES = [...ALL_STORES, BLOCKS];
+// What a write of products covers: the records' blocks go with them, and
+// the change set that says what the write did (change-log.js).
+const WRITE_STORES = [...ALL_STORES, BLOCKS, CHANGES];
 // The stores that hold a picture, a copy of it or its fingerprint.
 const PICTURE_STORES = [PICTURES, THUMBS, OUTPUTS, PICTURE_KEYS];
 export const CATEGORY_KEY = 'tovrelin_categories_v151';
@@ -87,6 +89,13 @@ function openDB() {
     // Version 4 kept no fingerprints (nor does the move from version 1): a
     // picture without one is read and fingerprinted by the next safety copy.
     if (!db.objectStoreNames.contains(PICTURE_KEYS)) db.createObjectStore(PICTURE_KEYS);
+    // Version 5 kept no history: it starts with the first change.
+    if (!db.objectStoreNames.contains(CHANGES)) {
+      const changes = db.createObjectStore(CHANGES, { keyPath: 'at' });
+      changes.createIndex('keys', 'keys', { multiEntry: true });
+      changes.createIndex('op', 'op');
+      changes.createIndex('upto', 'upto');
+    }
     if (ev.oldVersion === 1) movePicturesApart(req.transaction);
   });
 }
@@ -102,9 +111,13 @@ let failuresMadeGood = 0;
 // Writes pass the write guard: only the window that holds the data writes.
 function transaction(names, mode, fill, result = () => undefined) {
   if (mode !== 'readwrite') return runTransaction(names, mode, fill, result);
+  // The change set of the operation that makes this write is stored in the
+  // same transaction: the write and its record of it never part.
+  const logged = names === WRITE_STORES ? takeLoggedWith() : null;
+  const fillAll = logged ? (tx) => { fill(tx); logged(tx); } : fill;
   return guardWrite(async () => {
     try {
-      return await runTransaction(names, mode, fill, result);
+      return await runTransaction(names, mode, fillAll, result);
     } catch (e) {
       failedWrites++;
       throw e;
@@ -114,6 +127,43 @@ function transaction(names, mode, fill, result = () => undefined) {
 
 function runTransaction(names, mode, fill, result) {
   return inTransaction(openDB, names, mode, fill, result);
+}
+
+// One write of change sets (put(tx) fills the store): handed to the next
+// write of products when one is started at once, see logWithNextWrite.
+let loggedWith = null;
+
+function takeLoggedWith() {
+  const put = loggedWith;
+  loggedWith = null;
+  return put;
+}
+
+/**
+ * Runs write() with put(tx) joined to the first write of products that
+ * write() starts (synchronously, as every write here does). Resolves with
+ * { result, joined }: joined false when write() started none, so the
+ * caller stores its change set on its own.
+ */
+export async function logWithNextWrite(put, write) {
+  loggedWith = put;
+  let pending;
+  try {
+    pending = write();
+  } catch (e) {
+    if (loggedWith === put) loggedWith = null;
+    throw e;
+  }
+  const joined = loggedWith !== put;
+  if (!joined) loggedWith = null;
+  return { result: await pending, joined };
+}
+
+// A transaction over the change sets alone (reading the history, storing
+// a change set no write of products carried, keeping them in bounds).
+export function changeSetTransaction(mode, fill, result = () => undefined) {
+  if (mode !== 'readwrite') return runTransaction([CHANGES], mode, fill, result);
+  return guardWrite(() => runTransaction([CHANGES], mode, fill, result), { quiet: true });
 }
 
 // Every key and value of a store keyed apart from its values, as a Map.

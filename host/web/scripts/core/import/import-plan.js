@@ -13,6 +13,7 @@ import { comparableLink } from '../text/link-text.js';
 import { toPersianDigits, persianNumber } from '../text/persian-digits.js';
 import { NO_CATEGORY, AVAILABLE, PRICE_FIELDS, PRICE_LABELS, stockOf } from '../product/product.js';
 import { indexProducts, matchRows, HEADING_ROW, SKIPPED_ROW } from './import-match.js';
+import { newRecord, cutRecord, boundProblemText } from '../product/product-record.js';
 import {
   readingsCache, cachedReading, sheetReadings, namesNoCategory, EXAMPLE_SKU,
   SKU_DATE, SKU_FORMULA, STATUS_READ, STATUS_FORMULA, STATUS_UNKNOWN,
@@ -170,9 +171,19 @@ function statusTail(run) {
   return run.isNew ? NEW_IS_AVAILABLE : 'وضعیت قبلی می‌ماند';
 }
 
+// A text past the record's bound is cut to it, and the row says by how much.
+function withinBound(run, field, value) {
+  if (typeof value !== 'string') return value;
+  const { record, cuts } = cutRecord({ [field]: value });
+  if (!cuts.length) return value;
+  say(run, boundProblemText(cuts[0]) + '؛ به همین اندازه کوتاه شد');
+  return record[field];
+}
+
 // Sets a field of the row's record; `same` says the record holds it
 // already, which a new record is never spared.
 function put(run, field, value, same) {
+  value = withinBound(run, field, value);
   if (!run.isNew) {
     if (same) return;
     if (!Object.is(run.rec[field], value)) run.changed = true;
@@ -203,7 +214,7 @@ function takeRecord(run, pos) {
   run.changed = false;
   run.isNew = pos >= run.work.length;
   if (run.isNew) {
-    run.rec = { id: ++run.lastId, imageName: '', imageData: '' };
+    run.rec = newRecord({}, { id: ++run.lastId });
     run.work.push(run.rec);
   } else {
     let rec = run.work[pos];

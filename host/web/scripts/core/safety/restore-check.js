@@ -7,17 +7,14 @@
 // would be read, and choke the page, at every start.
 
 import { toAsciiDigits } from '../text/text-fold.js';
-import { PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
+import { RECORD_FIELDS, TEXT_FIELDS, AMOUNT_FIELDS, MAX_AMOUNT, fieldLimit, fieldLabel } from '../product/product-record.js';
 
-export const RESTORE_TEXT_FIELDS = ['name', 'sku', 'description', 'category', 'status', 'url', 'imageName', 'imageData'];
-export const RESTORE_AMOUNT_FIELDS = [...PRICE_FIELDS, 'previousPrice'];
+export const RESTORE_TEXT_FIELDS = TEXT_FIELDS;
+export const RESTORE_AMOUNT_FIELDS = AMOUNT_FIELDS;
 
-// The longest text each field may hold: generous for a real shop, far
-// below what would stall the page.
-export const RESTORE_TEXT_LIMITS = {
-  name: 2000, sku: 2000, category: 2000, status: 2000, imageName: 2000,
-  url: 10000, description: 100000, imageData: 10 * 1024 * 1024,
-};
+// The longest text each field may hold: the record's own bounds, so that
+// whatever the page stored it also restores.
+export const RESTORE_TEXT_LIMITS = Object.fromEntries(TEXT_FIELDS.map((field) => [field, fieldLimit(field)]));
 export const CATEGORY_NAME_LIMIT = 2000;
 export const AD_TEXT_LIMIT = 100000;
 export const SETTINGS_TEXT_LIMIT = 2000;
@@ -53,6 +50,11 @@ function restoredAmount(v) {
     return AMOUNT_TEXT.test(digits) ? Number(digits) : undefined;
   }
   return undefined;
+}
+
+function amountKind(value) {
+  if (value === undefined) return 'amount';
+  return typeof value === 'number' && value > MAX_AMOUNT ? 'large' : null;
 }
 
 // Whether a value of a free field goes past the depth or size bound. Walked
@@ -112,7 +114,8 @@ export function checkRestoreEntries(entries) {
       for (const field of RESTORE_AMOUNT_FIELDS) {
         if (!(field in record)) continue;
         const value = restoredAmount(record[field]);
-        if (value === undefined) return { problem: { position: i + 1, field, kind: 'amount' } };
+        const kind = amountKind(value);
+        if (kind) return { problem: { position: i + 1, field, kind } };
         record[field] = value;
       }
     }
@@ -162,6 +165,7 @@ const PROBLEM_WORDS = {
   text: 'متن نیست',
   amount: 'عدد معتبر نیست',
   long: 'بیش از حد بلند است',
+  large: 'بیش از بیشترین مبلغ است',
   picture: 'عکس معتبر نیست',
   shape: 'بیش از حد تو در تو یا بزرگ است',
 };
@@ -170,13 +174,8 @@ const UNCHANGED = ' هیچ تغییری انجام نشد.';
 
 // A record's fields by the names the editor gives them; the file's own key
 // follows in brackets, so the entry can be found in the file.
-const FIELD_NAMES = Object.freeze({
-  sku: 'کد SKU', name: 'نام کالا', description: 'توضیحات', category: 'دسته‌بندی', ...PRICE_LABELS,
-  status: 'وضعیت', url: 'لینک', imageName: 'نام عکس', imageData: 'عکس',
-});
-
 function fieldText(field) {
-  return FIELD_NAMES[field] ? `«${FIELD_NAMES[field]}» (${field})` : `«${field}»`;
+  return RECORD_FIELDS[field] && RECORD_FIELDS[field].label ? `«${fieldLabel(field)}» (${field})` : `«${field}»`;
 }
 
 export function restoreProblemText({ position, field, kind }) {

@@ -12,6 +12,7 @@ export const SAFETY_REASON_WORDS = {
   'group-delete': 'حذف گروهی کالاها',
   'copy-restore': 'بازگردانی نسخه ایمنی',
   'auto-restore': 'بازیابی از پشتیبان خودکار',
+  'cut-records': 'کوتاه کردن متن‌های بلندتر از حد مجاز',
 };
 
 // "before <the operation>", as the copies window lists it.

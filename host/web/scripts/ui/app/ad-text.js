@@ -2,7 +2,7 @@
 // nothing typed waits for a later save; a refused save is reported once
 // (not at every key) and the text stays in the box.
 
-import { storedAdText, saveAdText as storeAdText } from '../../data/storage.js';
+import { adText, setAdText } from '../../data/ad-text.js';
 import { onDataChange } from '../../data/changes.js';
 import { errorText } from '../../core/text/error-text.js';
 
@@ -15,16 +15,12 @@ function adTextBox() {
 }
 
 export function showStoredAdText() {
-  adTextBox().value = storedAdText();
-}
-
-export function currentAdText() {
-  return adTextBox().value;
+  adTextBox().value = adText();
 }
 
 function saveAdText() {
   try {
-    storeAdText(adTextBox().value);
+    setAdText(adTextBox().value);
     adTextFailureShown = false;
   } catch (e) {
     if (adTextFailureShown) return;

@@ -1,6 +1,7 @@
 // Product editor: the modal window in which a product is created, changed or
 // removed. Amounts are typed in the display unit and stored in rial.
 
+import { recordProblems, boundProblemsText } from '../../core/product/product-record.js';
 import { openDialog, closeDialog, UNSAVED_QUESTION } from '../app/dialogs.js';
 import { products, editId, setEditId, findProduct } from '../../data/store.js';
 import { PRICE_FIELDS, AVAILABLE } from '../../core/product/product.js';
@@ -206,6 +207,7 @@ export function openProductModal() {
   editorField('eStatus').value = AVAILABLE;
   showEditorPreview('');
   showPriceHistory(null);
+  editorField('eHistory').hidden = true;
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
@@ -248,6 +250,7 @@ export function edit(id) {
   editorSession.product = p;
   editorSession.openedAs = JSON.stringify(p);
   editorField('productModalTitle').textContent = 'ویرایش کالا';
+  editorField('eHistory').hidden = false;
   fillEditorCategories({ opening: true });
   editorField('eSku').value = p.sku == null ? '' : p.sku;
   editorField('eName').value = p.name == null ? '' : p.name;
@@ -325,7 +328,7 @@ function formToSave(session) {
     return null;
   }
   if (!removedCategoryAccepted(category)) return null;
-  return {
+  const form = {
     sku: editorField('eSku').value.trim(),
     name,
     description: editorField('eDescription').value.trim(),
@@ -334,6 +337,21 @@ function formToSave(session) {
     url: editorField('eUrl').value.trim(),
     digits: priceInputs().map((el) => priceDigits(el.value)),
   };
+  return withinBounds(form) ? form : null;
+}
+
+// The form's fields by the record field they fill.
+const FIELD_INPUTS = { sku: 'eSku', name: 'eName', description: 'eDescription', category: 'eCat', url: 'eUrl' };
+
+// A field past the record's bound is not saved: the user is told which and
+// by how much, and the field gets the focus.
+function withinBounds(values) {
+  const problems = recordProblems(values);
+  if (!problems.length) return true;
+  alert('کالا ذخیره نشد: ' + boundProblemsText(problems) + '.');
+  const input = FIELD_INPUTS[problems[0].field];
+  if (input) editorField(input).focus();
+  return false;
 }
 
 // The record the save stands on: the one the editor opened on, null for a
@@ -367,6 +385,7 @@ export async function saveEdit() {
     while (session.pending) await session.pending;
     await session.pictureRead;
     const amounts = PRICE_FIELDS.map((field, i) => priceFromField(form.digits[i], field, session));
+    if (!withinBounds(Object.fromEntries(PRICE_FIELDS.map((field, i) => [field, amounts[i]])))) return;
     const shown = session.product;
     // A product removed elsewhere and saved as new keeps the picture the
     // editor showed (its stored one went with it).

@@ -20,13 +20,9 @@ import { showOutputStatus } from './output-status.js';
 import { errorText } from '../../core/text/error-text.js';
 import { catalogFileName, packageFileName } from '../../core/outputs/output-names.js';
 import { addPrintBar } from './print-bar.js';
+import { adText } from '../../data/ad-text.js';
 
 const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
-
-function adText() {
-  const adBox = document.getElementById('adText');
-  return adBox ? adBox.value : '';
-}
 
 // The products as they are now: later edits (made while pictures are being
 // prepared, say) do not reach an output already under way.

@@ -15,7 +15,7 @@ import { noteBackupDownloaded } from '../../data/auto-backup.js';
 import { withPictures } from '../../data/pictures.js';
 import { errorText } from '../../core/text/error-text.js';
 import { appSettings } from '../../data/settings.js';
-import { storedAdText } from '../../data/storage.js';
+import { adText } from '../../data/ad-text.js';
 import { fmt } from '../../core/text/format.js';
 import { showOutputStatus } from '../outputs/output-status.js';
 
@@ -41,7 +41,7 @@ function backupDate() {
 async function dataBackup() {
   const createdAt = nowIso();
   const whole = await withPictures(products);
-  const text = backupText({ products: whole, categories: categories(), createdAt, settings: appSettings, adText: storedAdText() });
+  const text = backupText({ products: whole, categories: categories(), createdAt, settings: appSettings, adText: adText() });
   return { name: backupFileName(createdAt), text };
 }
 
