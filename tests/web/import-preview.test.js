@@ -11,7 +11,7 @@ const path = require('node:path');
 const ExcelJS = require('exceljs');
 const { usePage, newTestContext } = require('./harness');
 const { openWith: openStored, watchDialogs, downloadFrom, excelJsXlsx } = require('./sheets-helpers');
-const { twoPriceProduct, seedThroughPage, loadReady, pageReadAll } = require('./data-helpers');
+const { twoPriceProduct, seedThroughPage, loadReady, pageReadAll, withoutKeys } = require('./data-helpers');
 const { sheetPackage, zipBomb } = require('./hostile-files');
 const { descriptionArea } = require('./list-helpers');
 const {
@@ -90,7 +90,7 @@ test('the preview: columns, counts, problems by row, the first 20 rows with old 
   assert.equal(await page.$('#importPreview.show'), null);
   await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(opened.dialogs.seen, [], 'no summary, no report');
-  assert.deepEqual(await pageReadAll(page), SHOP);
+  assert.deepEqual(withoutKeys(await pageReadAll(page)), SHOP);
   assert.equal(await page.textContent('#count'), '۳');
 
   // Chosen again, the file starts from the recognised columns; now it is imported.
@@ -244,7 +244,7 @@ test('hostile files: refused with a Persian sentence, the store untouched', asyn
   for (const [what, buf, message] of cases) {
     // How soon each is refused is a benchmark's figure (bench/xlsx.js); here only the outcome counts.
     assert.deepEqual(await importFile(opened, buf, 'x.xlsx', 180000), [FAILED + message], what);
-    assert.deepEqual(await pageReadAll(opened.page), SHOP, what);
+    assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), SHOP, what);
   }
   assert.equal(await opened.page.textContent('#count'), '۳');
   assert.deepEqual(opened.page.errors, []);
@@ -360,8 +360,8 @@ test('an import under a full storage quota: memory put back as stored, a Persian
   await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(opened.dialogs.seen, [], 'no change report after a failed write');
   const inMemory = await opened.page.evaluate(() => JSON.parse(JSON.stringify(products)));
-  assert.deepEqual(inMemory, two);
-  assert.deepEqual(await pageReadAll(opened.page), two);
+  assert.deepEqual(withoutKeys(inMemory), two);
+  assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), two);
   assert.equal(await opened.page.textContent('#count'), '۲');
 
   // With room made, the same file goes in whole.
@@ -389,6 +389,6 @@ test('every other write under a full quota says so in Persian', async () => {
   // A backup restored.
   await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([twoPriceProduct(9, { name: 'x' })])) });
   assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', NO_SAFETY_COPY, 'خطا در بازیابی: ' + QUOTA_FULL]);
-  assert.deepEqual(await pageReadAll(page), SHOP);
+  assert.deepEqual(withoutKeys(await pageReadAll(page)), SHOP);
   await opened.context.close();
 });

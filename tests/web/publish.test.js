@@ -9,7 +9,7 @@ const { usePage } = require('./harness');
 const {
   NO_CATEGORY, LAMP, SHOP, settingsRecord, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
 } = require('./publish-helpers');
-const { seed, storedProducts } = require('./data-helpers');
+const { seed, storedProducts, withoutKeys } = require('./data-helpers');
 
 const env = usePage();
 
@@ -163,7 +163,7 @@ test('the export package: entries in order, DEFLATE, the catalogue file, every p
   assert.deepEqual(Object.keys(backup.settings), Object.keys(settings));
   assert.deepEqual(backup.categories, ['ابزار', 'برق', 'نور']);
   // Every product, in id order, whole and in rial.
-  assert.deepEqual(backup.products, [...SHOP].sort((a, b) => a.id - b.id));
+  assert.deepEqual(withoutKeys(backup.products), [...SHOP].sort((a, b) => a.id - b.id));
   assert.equal(backup.adText, adText);
   assert.equal(await zip.file('راهنما.txt').async('string'), GUIDE);
   assert.ok(pack.bytes.length < Buffer.byteLength(catalogue) + Buffer.byteLength(backupText), 'compressed below its texts');
@@ -246,7 +246,7 @@ test("the package's backup.json restores products and categories; asked, No leav
     settings: JSON.parse(localStorage.getItem('tovrelin_settings_v1')),
     adText: document.getElementById('adText').value,
   }));
-  assert.deepEqual((await storedProducts(target.page)).sort((a, b) => a.id - b.id), [...SHOP].sort((a, b) => a.id - b.id));
+  assert.deepEqual(withoutKeys((await storedProducts(target.page)).sort((a, b) => a.id - b.id)), [...SHOP].sort((a, b) => a.id - b.id));
   assert.deepEqual(restored, { categories: ['ابزار', 'برق', 'نور'], settings: other, adText: 'متن مقصد' });
   await target.context.close();
   await context.close();

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { usePage } = require('./harness');
 const { openWith: openStored, downloadFrom, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
-const { twoPriceProduct, pageReadAll } = require('./data-helpers');
+const { twoPriceProduct, pageReadAll, withoutKeys } = require('./data-helpers');
 const imports = require('./import-helpers');
 
 const { FAILED, summary, report, AV, UN, importFile } = imports;
@@ -36,7 +36,7 @@ test('the CSV template: download, a workbook with its titles read column by colu
     ['میخ', 'N-1', 'توضیح', 'ابزار', 1000, 900, 800, 700, 600, UN, 'shop.example/n'],
   ]);
   assert.deepEqual(await importFile(opened, xlsx), [summary(1, 0, 0), report(1, 0, 0)]);
-  const [p] = await pageReadAll(page);
+  const [p] = withoutKeys(await pageReadAll(page));
   const { updatedAt, ...rest } = p;
   assert.match(updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   // All five prices are read; a link without a scheme gets one.
@@ -225,7 +225,7 @@ test('failures end in one Persian alert, leave the list alone, and give no chang
     // The file's name says nothing: every one is offered as a workbook.
     assert.deepEqual(await importFile(opened, buf, 'list.xlsx'), [FAILED + message], what);
     assert.equal(await opened.page.$('#importPreview.show'), null, `${what}: no preview`);
-    assert.deepEqual(await pageReadAll(opened.page), [twoPriceProduct(1, { name: 'Kept', price: 5 })], what);
+    assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), [twoPriceProduct(1, { name: 'Kept', price: 5 })], what);
     assert.equal(await opened.page.inputValue('#excelInput'), '', `${what}: the input is emptied`);
   }
   // No change report came after any of them.
@@ -328,7 +328,7 @@ test('a failing write is reported with its message, and the list stays as the st
   const messages = await importFile(opened, await handMadeXlsx([['نام کالا', 'قیمت'], ['A', 2], ['B']]));
   assert.deepEqual(messages, ['نسخه ایمنی ساخته نشد: فضای ذخیره‌سازی مرورگر پر است.\nبدون نسخه ایمنی ادامه می‌دهید؟', 'خطا در ورود فایل Excel: فضای ذخیره‌سازی مرورگر پر است.']);
   assert.equal(await opened.page.textContent('#count'), '۱');
-  assert.deepEqual(await opened.page.evaluate(() => products), [twoPriceProduct(1, { name: 'A', price: 1 })]);
+  assert.deepEqual(withoutKeys(await opened.page.evaluate(() => products)), [twoPriceProduct(1, { name: 'A', price: 1 })]);
   await opened.context.close();
 });
 
@@ -361,7 +361,7 @@ test('our own workbook reads back by its layout: the same list changes nothing',
   const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
   // Three heading rows and five products: the headings are not rows to skip.
   assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)]);
-  assert.deepEqual(await pageReadAll(opened.page), OWN_LIST);
+  assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), OWN_LIST);
   await opened.context.close();
 });
 
@@ -383,7 +383,7 @@ test('our own workbook edited in a spreadsheet program: prices, categories, link
 
   // Three products edited, two as they were, one added.
   assert.deepEqual(await importFile(opened, edited), [summary(1, 3, 0), report(1, 1, 1)]);
-  const got = byName(await pageReadAll(opened.page));
+  const got = byName(withoutKeys(await pageReadAll(opened.page)));
   assert.deepEqual([got['لامپ'].price, got['لامپ'].status, got['لامپ'].previousPrice], [15000, AV, 12.5]);
   assert.equal(got['پیچ & مهره'].category, '');
   assert.equal(got['پیچ & مهره'].url, 'shop.example/p?a=1&b=2');
