@@ -113,8 +113,9 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
 
   assert.equal(await install(), 0);
 
-  // Wine, like Windows, refuses to write over the image of a running
-  // program, so the new bytes show that taskkill ended the copy first.
+  // The installer writes only once no copy runs and the file can be opened
+  // for writing (Wine, like Windows, refuses that for the image of a running
+  // program), so the new bytes show that taskkill ended the copy first.
   assert.ok(fs.readFileSync(localExe()).equals(payload), 'installed exe is the payload, byte for byte');
   await eventually(() => old.exitCode !== null || old.signalCode !== null, 10000);  // the older copy ended
 
