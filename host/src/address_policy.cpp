@@ -21,13 +21,15 @@ std::vector<std::uint16_t> candidatePorts(const char* portSetting) {
 AddressChoice chooseAddress(const std::vector<std::uint16_t>& candidates,
                             const std::function<std::optional<std::uint16_t>(std::uint16_t)>& tryListen,
                             const std::function<Occupant(std::uint16_t)>& askOccupant,
-                            const std::function<void()>& pauseBeforeAskingAgain) {
+                            const std::function<void()>& pauseBeforeAskingAgain,
+                            const std::function<std::chrono::milliseconds()>& elapsed) {
   for (std::uint16_t port : candidates) {
     for (int ask = 1;; ++ask) {
       if (auto bound = tryListen(port)) return {AddressChoice::Kind::Listening, *bound};
       const Occupant occupant = askOccupant(port);
       if (occupant == Occupant::ThisHost) return {AddressChoice::Kind::AlreadyRunning, port};
-      if (occupant == Occupant::OtherProgram || ask == kOccupantAsks) break;
+      if (occupant == Occupant::OtherProgram) break;
+      if (ask >= kOccupantAsks && elapsed() >= kSilentPortPatience) break;
       pauseBeforeAskingAgain();
     }
   }

@@ -5,6 +5,7 @@
 // another program does it take a port that the system chooses.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,12 @@ constexpr int kPortCount = 5;
 // up: a copy of this host that is merely busy must keep its address, since
 // moving on strands the shop's data under the old one.
 constexpr int kOccupantAsks = 3;
+
+// How long, from the start, a silent port is asked again before the next is
+// taken. Right after an upgrade the old copy's closed connections can keep
+// its port refused for a while (Windows binds exclusively), and a new port
+// is a new origin: the shop's data would look gone.
+constexpr std::chrono::milliseconds kSilentPortPatience{15000};
 
 // The candidate ports. TOVRELIN_PORT (tests only) moves the list to start at
 // its value; "0" leaves no candidates, so the system chooses.
@@ -42,10 +49,13 @@ struct AddressChoice {
 // the system for one) or nothing when it cannot. askOccupant(port) asks the
 // program on that port for the page. pauseBeforeAskingAgain() waits between
 // the asks of a silent occupant; the port is tried again after it, since
-// the occupant may have ended meanwhile.
+// the occupant may have ended meanwhile. A silent port is given up once it
+// has been asked kOccupantAsks times and kSilentPortPatience has passed
+// since the start, as elapsed() tells it.
 AddressChoice chooseAddress(const std::vector<std::uint16_t>& candidates,
                             const std::function<std::optional<std::uint16_t>(std::uint16_t)>& tryListen,
                             const std::function<Occupant(std::uint16_t)>& askOccupant,
-                            const std::function<void()>& pauseBeforeAskingAgain);
+                            const std::function<void()>& pauseBeforeAskingAgain,
+                            const std::function<std::chrono::milliseconds()>& elapsed);
 
 }  // namespace host

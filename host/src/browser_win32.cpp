@@ -14,10 +14,12 @@ void openBrowser(const std::string& url) {
   // The URL is ours ("http://127.0.0.1:port/"): it holds no blank or quote.
   std::wstring commandLine = L"rundll32 url.dll,FileProtocolHandler " + win32::widen(url);
 
+  // No window of its own, like every process the host starts.
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &si, &pi)) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }

@@ -18,7 +18,8 @@ namespace {
 constexpr int kCannotListen = 2;
 constexpr int kCannotServe = 3;
 
-// Three asks of a silent occupant take about five seconds in all.
+// Three asks of a silent occupant take about five seconds; a port that stays
+// silent is asked on for the rest of the patience the address policy gives.
 constexpr std::chrono::milliseconds kAskTimeout{1500};
 constexpr std::chrono::milliseconds kPauseBetweenAsks{250};
 
@@ -48,6 +49,7 @@ int run() {
   const auto page = embedded::find("web/index.html").value_or(std::string_view{});
 
   std::unique_ptr<host::Listener> listener;
+  const auto started = std::chrono::steady_clock::now();
   const auto choice = host::chooseAddress(
       host::candidatePorts(std::getenv("TOVRELIN_PORT")),
       [&](std::uint16_t port) -> std::optional<std::uint16_t> {
@@ -56,7 +58,10 @@ int run() {
         return listener->port();
       },
       [](std::uint16_t port) { return host::askOccupant(port, kAskTimeout); },
-      [] { std::this_thread::sleep_for(kPauseBetweenAsks); });
+      [] { std::this_thread::sleep_for(kPauseBetweenAsks); },
+      [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      });
 
   switch (choice.kind) {
     case host::AddressChoice::Kind::CannotListen:

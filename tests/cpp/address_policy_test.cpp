@@ -20,6 +20,9 @@ struct FakeNet {
   bool anyPortFree = true;
   std::vector<std::uint16_t> bindAttempts, asks;
   int pauses = 0;
+  // Time passes only while asking and pausing: a silent occupant holds the
+  // ask for its whole time-out, a refused connection ends it at once.
+  std::chrono::milliseconds clock{0}, silentAskTakes{1500}, pauseTakes{250};
 
   int asked(std::uint16_t p) const { return static_cast<int>(std::count(asks.begin(), asks.end(), p)); }
 
@@ -35,10 +38,17 @@ struct FakeNet {
         },
         [&](std::uint16_t p) {
           asks.push_back(p);
-          if (silentFor.count(p) && asked(p) <= silentFor[p]) return Occupant::Silent;
+          if (silentFor.count(p) && asked(p) <= silentFor[p]) {
+            clock += silentAskTakes;
+            return Occupant::Silent;
+          }
           return ours.count(p) ? Occupant::ThisHost : Occupant::OtherProgram;
         },
-        [&] { ++pauses; });
+        [&] {
+          ++pauses;
+          clock += pauseTakes;
+        },
+        [&] { return clock; });
   }
 };
 
@@ -92,26 +102,38 @@ TEST(AddressPolicy, OurCopyBehindAForeignPortIsFound) {
 }
 
 TEST(AddressPolicy, SilentOccupantIsAskedAgainBeforeThePortIsGivenUp) {
+  using namespace std::chrono_literals;
   const std::uint16_t p = host::kFirstPort;
   struct Case {
     const char* name;
     bool ours;
     int silentFor, goneAfter;
+    std::chrono::milliseconds askTakes;
     Kind kind;
     std::uint16_t port;
     int asks, pauses;
   } cases[] = {
       // A busy copy of this host keeps its address.
-      {"busy host answers the second ask", true, 1, kForever, Kind::AlreadyRunning, p, 2, 1},
-      {"busy host answers the last ask", true, host::kOccupantAsks - 1, kForever, Kind::AlreadyRunning, p, 3, 2},
+      {"busy host answers the second ask", true, 1, kForever, 1500ms, Kind::AlreadyRunning, p, 2, 1},
+      {"busy host answers the third ask", true, host::kOccupantAsks - 1, kForever, 1500ms, Kind::AlreadyRunning, p, 3,
+       2},
+      {"busy host answers after twelve seconds", true, 7, kForever, 1500ms, Kind::AlreadyRunning, p, 8, 7},
       // An occupant that ends while asked leaves the port to this start.
-      {"occupant ends after the first ask", true, kForever, 1, Kind::Listening, p, 1, 1},
-      {"silent throughout", true, kForever, kForever, Kind::Listening, p + 1, host::kOccupantAsks, 2},
-      {"foreign program silent at first", false, 1, kForever, Kind::Listening, p + 1, 2, 1},
+      {"occupant ends after the first ask", true, kForever, 1, 1500ms, Kind::Listening, p, 1, 1},
+      // Right after an upgrade: nothing listens, yet the old copy's closed
+      // connections keep the port refused for some seconds.
+      {"port refused for twelve seconds", true, kForever, 49, 0ms, Kind::Listening, p, 49, 49},
+      // Given up once three asks are made and the patience has passed:
+      // 9 asks of 1.5 s with 8 pauses of 0.25 s end at 15.5 s.
+      {"silent throughout", true, kForever, kForever, 1500ms, Kind::Listening, p + 1, 9, 8},
+      // 61 asks that take no time, 60 pauses: 15 s.
+      {"refused throughout", true, kForever, kForever, 0ms, Kind::Listening, p + 1, 61, 60},
+      {"foreign program silent at first", false, 1, kForever, 1500ms, Kind::Listening, p + 1, 2, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeNet net;
+    net.silentAskTakes = c.askTakes;
     if (c.ours) net.ours = {p};
     net.silentFor[p] = c.silentFor;
     if (c.goneAfter != kForever) net.goneAfter[p] = c.goneAfter;
@@ -123,6 +145,18 @@ TEST(AddressPolicy, SilentOccupantIsAskedAgainBeforeThePortIsGivenUp) {
     // The port is tried again after every pause: its occupant may have ended.
     EXPECT_EQ(std::count(net.bindAttempts.begin(), net.bindAttempts.end(), p), c.pauses + 1);
   }
+}
+
+TEST(AddressPolicy, PatienceCountsFromTheStartNotPerPort) {
+  // The home port used it up; the next silent port gets the three asks only,
+  // so a start never waits much longer than the patience in all.
+  FakeNet net;
+  net.silentFor = {{host::kFirstPort, kForever}, {host::kFirstPort + 1, kForever}};
+  const auto c = net.choose(host::candidatePorts(nullptr));
+  EXPECT_EQ(c.kind, Kind::Listening);
+  EXPECT_EQ(c.port, host::kFirstPort + 2);
+  EXPECT_EQ(net.asked(host::kFirstPort), 9);
+  EXPECT_EQ(net.asked(host::kFirstPort + 1), host::kOccupantAsks);
 }
 
 TEST(AddressPolicy, AllTakenFallsBackToASystemPort) {

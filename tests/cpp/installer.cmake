@@ -6,6 +6,7 @@ add_executable(installer_tests
   installer/shortcut_script_test.cpp
   installer/command_line_test.cpp
   installer/program_lookup_test.cpp
+  installer/child_process_test.cpp
   installer/install_run_test.cpp)
 target_link_libraries(installer_tests PRIVATE installer_core GTest::gtest_main)
 gtest_discover_tests(installer_tests DISCOVERY_TIMEOUT 30)

@@ -613,13 +613,14 @@ TEST(HostBinary, ForeignProgramOnTheFirstPortMovesItToTheNext) {
   EXPECT_EQ(request(base + 1, http::verb::get, "/app").result_int(), 200u);
 }
 
-TEST(HostBinary, SilentOccupantIsAskedThreeTimesBeforeMovingOn) {
+TEST(HostBinary, SilentOccupantIsAskedOnBeforeMovingOn) {
   const auto base = freeRange();
   ASSERT_NE(base, 0);
   ForeignServer silent(base, ForeignServer::Manner::NeverAnswers);
   HostProcess h(base);
   EXPECT_EQ(h.address, url(base + 1));
-  EXPECT_EQ(silent.connections, host::kOccupantAsks);
+  // Past the three asks, for as long as the patience lasts.
+  EXPECT_GT(silent.connections, host::kOccupantAsks);
 }
 
 TEST(HostBinary, EveryCandidateTakenFallsBackToASystemPort) {

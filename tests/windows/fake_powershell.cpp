@@ -1,7 +1,9 @@
 // Stands in for powershell.exe under Wine, which has none. Appends one JSON
 // line to the file named by TOVRELIN_FAKE_POWERSHELL_LOG: the raw command
 // line, the arguments as Windows splits them, the current folder and what
-// its standard input, output and error are connected to.
+// its standard input, output and error are connected to. With
+// TOVRELIN_FAKE_POWERSHELL_HANG set it then never ends, as a PowerShell held
+// up by a policy or a broken profile would not.
 #include <windows.h>
 #include <shellapi.h>
 #include <winternl.h>
@@ -78,5 +80,6 @@ int main() {
   DWORD written = 0;
   WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(log);
+  if (GetEnvironmentVariableW(L"TOVRELIN_FAKE_POWERSHELL_HANG", nullptr, 0) > 0) Sleep(INFINITE);
   return 0;
 }

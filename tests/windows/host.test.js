@@ -6,6 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const { built, freePortRange, WinePrefix, get } = require('./wine');
 
 let wine;
@@ -83,4 +84,27 @@ test('a second start finds the first, points at it and exits 0', { timeout: 6000
   assert.equal(await second.exited, 0);
   assert.equal((await get(`http://127.0.0.1:${port}/app`)).status, 200, 'the first host still serves');
   assert.equal(wine.processes('tovrelin-host.exe').length, 1);
+});
+
+test('a home port held silent for 7 s, as right after an upgrade, is still taken', { timeout: 60000 }, async () => {
+  const home = await freePortRange();
+  // Listens but never answers, then lets go: past the three asks of about
+  // five seconds that would have moved the host to the next port.
+  const accepted = [];
+  const holder = net.createServer((socket) => accepted.push(socket));
+  await new Promise((resolve) => holder.listen(home, '127.0.0.1', resolve));
+  const release = setTimeout(() => {
+    holder.close();
+    // Reset, not closed: a closing side here would leave TIME_WAIT behind.
+    for (const socket of accepted) socket.resetAndDestroy();
+  }, 7000);
+  try {
+    const late = wine.start(built.host, [], { env: { TOVRELIN_PORT: String(home), TOVRELIN_NO_BROWSER: '1' } });
+    assert.equal(await late.firstLine, `http://127.0.0.1:${home}/`);
+    assert.ok(accepted.length > 3, `asked ${accepted.length} times`);
+    assert.equal((await get(`http://127.0.0.1:${home}/app`)).status, 200);
+  } finally {
+    clearTimeout(release);
+    holder.close();
+  }
 });

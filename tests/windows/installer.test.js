@@ -1,5 +1,6 @@
 // The real installer under Wine, with the profile folders in a temporary
-// folder whose name holds an apostrophe and Persian letters, and a stand-in
+// folder whose name holds an apostrophe and Persian letters, the desktop
+// moved into OneDrive as its folder backup does, and a stand-in
 // powershell.exe on PATH (Wine has no PowerShell). The tests run in order and
 // share one prefix: each starts from what the one before left.
 'use strict';
@@ -19,6 +20,11 @@ let psLog;
 const localExe = () => path.join(profile, 'AppData', 'Local', 'Programs', 'Tovrelin', 'Tovrelin.exe');
 const roamingExe = () => path.join(profile, 'AppData', 'Roaming', 'Programs', 'Tovrelin', 'Tovrelin.exe');
 const address = () => `http://127.0.0.1:${port}/`;
+// Where the system keeps the desktop and the Start menu's programs: not
+// where the profile variables alone would put them.
+const desktopFolder = () => `${windowsPath(profile)}\\OneDrive\\Desktop`;
+const programsFolder = () => `${windowsPath(profile)}\\Start Menu Moved\\Programs`;
+const SHELL_FOLDERS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders';
 
 before(async () => {
   wine = new WinePrefix();
@@ -30,6 +36,9 @@ before(async () => {
   fs.mkdirSync(psDir);
   fs.copyFileSync(built.fakePowershell, path.join(psDir, 'powershell.exe'));
   psLog = path.join(wine.dir, 'powershell.log');
+  for (const [name, folder] of [['Desktop', desktopFolder()], ['Programs', programsFolder()]]) {
+    await wine.exec('wine', ['reg', 'add', SHELL_FOLDERS, '/v', name, '/t', 'REG_EXPAND_SZ', '/d', folder, '/f']);
+  }
 }, { timeout: 180000 });
 
 after(async () => {
@@ -73,12 +82,11 @@ function expectedScript({ desktop, exe, folder, startMenu }) {
 }
 
 function scriptFor(installedExe) {
-  const p = windowsPath(profile);
   return expectedScript({
-    desktop: `${p}\\Desktop\\Tovrelin.lnk`,
+    desktop: `${desktopFolder()}\\Tovrelin.lnk`,
     exe: windowsPath(installedExe),
     folder: windowsPath(path.dirname(installedExe)),
-    startMenu: `${p}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tovrelin.lnk`,
+    startMenu: `${programsFolder()}\\Tovrelin.lnk`,
   });
 }
 
@@ -105,8 +113,9 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
 
   assert.equal(await install(), 0);
 
-  // Wine, like Windows, refuses to write over the image of a running
-  // program, so the new bytes show that taskkill ended the copy first.
+  // The installer writes only once no copy runs and the file can be opened
+  // for writing (Wine, like Windows, refuses that for the image of a running
+  // program), so the new bytes show that taskkill ended the copy first.
   assert.ok(fs.readFileSync(localExe()).equals(payload), 'installed exe is the payload, byte for byte');
   await eventually(() => old.exitCode !== null || old.signalCode !== null, 10000);  // the older copy ended
 
@@ -122,8 +131,13 @@ test('replaces a running copy, runs the shortcut command and starts one host', {
   assert.equal(calls[0].std.length, 3);
   for (const name of calls[0].std) assert.match(name, /(\\Device\\Null|\\dev\\null)$/i);
 
+  // The Start-menu folder the system names is made; the desktop is not.
+  assert.ok(fs.statSync(path.join(profile, 'Start Menu Moved', 'Programs')).isDirectory());
+
   const host = await oneHostServing();
   assert.equal(host.image, windowsPath(localExe()));
+  // Its current folder is its own, not the folder the installer ran from.
+  assert.equal(fs.realpathSync(`/proc/${host.pid}/cwd`), fs.realpathSync(path.dirname(localExe())));
 });
 
 test('a second run leaves one executable and one host, a new one', { timeout: 120000 }, async () => {
@@ -150,18 +164,40 @@ test('with LOCALAPPDATA empty it installs under APPDATA', { timeout: 120000 }, a
   assert.equal(host.image, windowsPath(roamingExe()));
 });
 
-test('an executable that stays locked ends the run: no shortcuts, no start', { timeout: 120000 }, async () => {
-  fs.writeFileSync(localExe(), 'stale');
+test('an old copy that holds the executable a little after taskkill still gives way, on the same address', { timeout: 120000 }, async () => {
+  const old = await oneHostServing();
+  const before = fs.statSync(localExe());
+  // As an image that stays mapped for a moment after its process was ended.
+  const lingering = wine.start(built.holdFile, [windowsPath(localExe()), '2500']);
+  assert.equal(await lingering.firstLine, 'held');
+
+  assert.equal(await install(), 0);
+  assert.notEqual(lingering.exitCode, null, 'the installer waited until the file was let go');
+  const after = fs.statSync(localExe());
+  assert.notEqual(after.ino, before.ino, 'the executable was written anew');
+  assert.ok(fs.readFileSync(localExe()).equals(fs.readFileSync(built.payload)));
+  assert.deepEqual(fs.readdirSync(path.dirname(localExe())), ['Tovrelin.exe'], 'nothing left beside it');
+  assert.equal(powershellCalls().length, 1);
+  const host = await oneHostServing();  // on the same address
+  assert.notEqual(host.pid, old.pid);
+});
+
+test('an executable that stays locked is kept and started again: no shortcuts, the same address', { timeout: 120000 }, async () => {
+  const old = await oneHostServing();
+  const before = fs.statSync(localExe());
   const holder = wine.start(built.holdFile, [windowsPath(localExe())]);
   assert.equal(await holder.firstLine, 'held');
   try {
     assert.equal(await install(), 0);
-    assert.equal(fs.readFileSync(localExe(), 'utf8'), 'stale');
+    const after = fs.statSync(localExe());
+    assert.equal(after.ino, before.ino, 'the old executable is kept');
+    assert.equal(after.mtimeMs, before.mtimeMs);
+    assert.deepEqual(fs.readdirSync(path.dirname(localExe())), ['Tovrelin.exe']);
     assert.deepEqual(powershellCalls(), []);
-    // taskkill still ended the host of the test before; nothing new started.
-    await new Promise((r) => setTimeout(r, 2000));
-    assert.deepEqual(wine.processes('Tovrelin.exe'), []);
-    assert.equal(await get(address()), null);
+    // taskkill ended the running copy; the kept one runs in its place.
+    const host = await oneHostServing();
+    assert.notEqual(host.pid, old.pid);
+    assert.equal(host.image, windowsPath(localExe()));
   } finally {
     holder.stdin.end();
     await holder.exited;
@@ -183,4 +219,27 @@ test('a powershell.exe in the current folder runs only when it is the one on PAT
     [windowsPath(psDir)],
   );
   await oneHostServing();
+});
+
+test('a PowerShell that never ends is stopped after its time limit, and the host starts', { timeout: 120000 }, async () => {
+  const old = await oneHostServing();
+  const run = wine.start(built.installer, [], { env: installerEnv({ TOVRELIN_FAKE_POWERSHELL_HANG: '1' }) });
+  run.stdout.resume();
+  const hung = await eventually(() => {
+    const found = wine.processes('powershell');
+    return found.length === 1 ? found[0] : null;
+  });
+  // Its console has no window: Wine serves a console started with
+  // CREATE_NO_WINDOW from a console host of its own with --headless (one
+  // started without gets a window, or none at all without a display).
+  const consoles = wine.processes('conhost.exe');
+  assert.ok(consoles.length >= 1, 'the console program has a console');
+  for (const c of consoles) assert.ok(c.args.includes('--headless'), c.args.join(' '));
+
+  assert.equal(await run.exited, 0);
+  assert.deepEqual(wine.processes('powershell'), [], 'the stand-in was ended');
+  assert.equal(powershellCalls().length, 1);
+  const host = await oneHostServing();
+  assert.notEqual(host.pid, old.pid);
+  assert.ok(hung.pid);
 });

@@ -117,7 +117,7 @@ class WinePrefix {
   }
 
   // The Windows programs of this prefix whose image has the given file name,
-  // as { pid, image }. Wine shows a program's path (the Unix or Windows form
+  // as { pid, image, args }. Wine shows a program's path (the Unix or Windows form
   // it was started by) as the process's first argument, and keeps
   // WINEPREFIX in its environment.
   processes(imageName) {
@@ -125,10 +125,10 @@ class WinePrefix {
     for (const entry of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(entry)) continue;
       try {
-        const argv0 = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0].trim();
+        const [argv0, ...rest] = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').map((a) => a.trim());
         if (argv0.split(/[\\/]/).pop().toLowerCase() !== imageName.toLowerCase()) continue;
         const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-        if (environ.includes(`WINEPREFIX=${this.prefix}`)) found.push({ pid: Number(entry), image: argv0 });
+        if (environ.includes(`WINEPREFIX=${this.prefix}`)) found.push({ pid: Number(entry), image: argv0, args: rest.filter(Boolean) });
       } catch {
         // the process ended while we looked
       }
