@@ -62,6 +62,14 @@ import * as imageLayout from './core/images/image-layout.js';
 import { wireScanner } from './ui/list/scanner.js';
 import { showCutRecordsNotice } from './ui/safety/cut-records-notice.js';
 import { createHistoryWindow } from './ui/history/history-window.js';
+import * as changeLog from './data/change-log.js';
+import * as historyRevert from './data/history-revert.js';
+import * as device from './data/device.js';
+import * as productEdits from './data/product-edits.js';
+import * as groupChanges from './data/group-changes.js';
+import * as replaceAll from './data/replace-all.js';
+import * as adTextData from './data/ad-text.js';
+import * as groupPatches from './core/product/group-change.js';
 import { displayMoney, currencyLabel } from './data/settings.js';
 import { onDataChange } from './data/changes.js';
 
@@ -119,6 +127,8 @@ if (window.__tovrelinTestHook === true) {
     store, storage: { ...storage, ...categoryData }, settings, list: { ...list, ...descriptionSaves }, listPictures, pictures,
     thumbnails, product, format, zip, workbook, publish, xlsxImport, safetyCopies, autoBackup, JSZip,
     images: { ...imageLayout, ...imageRender, ...imagesWindow },
+    history: { ...changeLog, ...historyRevert, ...device },
+    operations: { ...productEdits, ...groupChanges, ...replaceAll, ...adTextData, ...groupPatches },
   };
 }
 

@@ -31,7 +31,7 @@ function changesOf(listBefore, kept) {
   const now = new Set(products);
   const before = new Set(listBefore);
   for (const p of products) {
-    if (!before.has(p)) changes.push(...recordChanges(givenKey(p), kept.get(p) || null, p));
+    if (!before.has(p)) changes.push(...recordChanges(givenKey(p), null, p));
   }
   for (const p of listBefore) {
     if (!now.has(p)) changes.push(...recordChanges(givenKey(p), kept.get(p) || p, null));

@@ -8,7 +8,7 @@
 // values use the keys SHOP_KEYS give. A picture is named by its fingerprint,
 // never carried.
 
-import { TRACKED_FIELDS } from '../product/product-record.js';
+import { TRACKED_FIELDS, fieldValue } from '../product/product-record.js';
 import { PICTURE_STORED } from '../product/picture-field.js';
 import { textHash } from '../text/text-hash.js';
 
@@ -63,8 +63,9 @@ export function recordChanges(key, before, after) {
     return changes;
   }
   for (const field of TRACKED_FIELDS) {
-    const a = before[field];
-    const b = after[field];
+    // An absent field reads as its default: filling it in is no change.
+    const a = fieldValue(field, before[field]);
+    const b = fieldValue(field, after[field]);
     if (a === b || sameValue(a, b)) continue;
     // A picture moved to the store stays the same picture.
     if (field === 'imageData' && b === PICTURE_STORED) continue;

@@ -45,6 +45,13 @@ export const AMOUNT_FIELDS = Object.freeze(Object.keys(RECORD_FIELDS).filter((f)
 // page's own bookkeeping (stock, the time stamps, the history) follows them.
 export const TRACKED_FIELDS = Object.freeze(Object.keys(RECORD_FIELDS).filter((f) => !['key', 'id', 'derived'].includes(RECORD_FIELDS[f].kind) && f !== 'previousPrice'));
 
+// What a field reads as: its value, or its default while it is absent.
+export function fieldValue(field, value) {
+  if (value !== undefined && value !== null) return value;
+  const spec = RECORD_FIELDS[field];
+  return spec && spec.default !== undefined ? spec.default : value;
+}
+
 export function fieldLimit(field) {
   const spec = RECORD_FIELDS[field];
   return spec && spec.limit !== undefined ? spec.limit : null;
