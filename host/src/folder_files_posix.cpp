@@ -36,7 +36,8 @@ Result openFile(const std::string& path, int flags, int& fd) {
   if (fd < 0) {
     if (errno == ELOOP) return {Outcome::IsLink, {}};
     if (errno == ENOENT) return {Outcome::NotFound, {}};
-    if (errno == EISDIR) return {Outcome::WrongType, {}};
+    // ENXIO: a FIFO with no reader, opened for writing.
+    if (errno == EISDIR || errno == ENXIO) return {Outcome::WrongType, {}};
     return failed("open");
   }
   struct stat st {};
