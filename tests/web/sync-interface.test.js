@@ -1,7 +1,7 @@
 // The host's sync folder interface as Chromium meets it: the page the host
 // served sets the folder and writes, reads and renames its files with
 // fetch; a page on another local port tries the same through every way a
-// page has (fetch, a no-cors fetch, a form post, a picture, a frame) and
+// page has (fetch, a no-cors fetch, a form post, a picture) and
 // neither reads the key nor changes a file.
 'use strict';
 
@@ -113,7 +113,7 @@ test('another local page reads no key and changes no file, whatever it tries', a
       appendNoCors: await outcome(fetch(append, { method: 'POST', mode: 'no-cors', body: 'evil\n' })),
       folderNoCors: await outcome(fetch(`${hostUrl}/sync/folder?create=1`, { method: 'POST', mode: 'no-cors', body: '/tmp' })),
     };
-    // A picture and a frame of the key: an image fails, a frame is refused.
+    // The key asked for as a picture: it does not load.
     out.image = await new Promise((resolve) => {
       const img = new Image();
       img.onload = () => resolve('loaded');
