@@ -106,3 +106,15 @@ test('the record bounds hold alike at the restore and the import, and a record a
   assert.deepEqual([added.name.length, added.description.length], [2000, 100000], 'cut to the bound, or whole at it');
   assert.deepEqual(plan.problems.map((p) => p.text), ['ردیف ۲: «نام کالا» ۱۰ نویسه بلندتر از حد مجاز (۲٬۰۰۰ نویسه) است؛ به همین اندازه کوتاه شد']);
 });
+
+test('a Solar Hijri date typed in any digits names its Gregorian day; a day the calendar lacks is none', async () => {
+  const { readSolarDate } = await import('../../host/web/scripts/core/text/solar-date.js');
+  const cases = [
+    ['۱۴۰۵/۱۰/۱۵', { year: 2027, month: 1, day: 5 }],
+    ['1403/12/30', { year: 2025, month: 3, day: 20 }], // 1403 is a leap year
+    ['١٣٩٨-١-١', { year: 2019, month: 3, day: 21 }],
+    ['1404.6.31', { year: 2025, month: 9, day: 22 }],
+    ['1402/12/30', null], ['1404/7/31', null], ['1404/13/1', null], ['دیروز', null], ['', null],
+  ];
+  for (const [text, day] of cases) assert.deepEqual(readSolarDate(text), day, text);
+});

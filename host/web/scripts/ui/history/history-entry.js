@@ -26,16 +26,26 @@ function shortText(v) {
 
 // A field's value in the user's terms.
 function valueText(field, v, money) {
-  if (v === null || v === undefined || v === '') return '—';
+  if (v === null || v === undefined || v === '' || (Array.isArray(v) && !v.length)) return '—';
   if (field === 'imageData') return 'عکس';
   const spec = RECORD_FIELDS[field];
   if (spec && spec.kind === 'amount' && typeof v === 'number') return money(v);
   return shortText(v);
 }
 
+// The shop's settings by the names the settings window gives them.
+const SETTING_NAMES = {
+  storeName: 'نام فروشگاه', listNumber: 'شماره لیست قیمت', currency: 'واحد قیمت', phone: 'تلفن', address: 'نشانی فروشگاه',
+  website: 'وب‌سایت', whatsapp: 'واتس‌اپ', instagram: 'اینستاگرام', channel: 'کانال / شبکه اجتماعی', color: 'رنگ اصلی قالب',
+  logoData: 'لوگوی فروشگاه', priceMode: 'قیمت‌های نمایش داده‌شده', theme: 'قالب خروجی',
+};
+
 function changeLine(c, money) {
   if (c.field === EXISTS) return c.to ? 'افزوده شد' : 'حذف شد';
-  const name = isShopKey(c.key) ? c.field : fieldLabel(c.field);
+  if (c.key === SHOP_KEYS.categories || c.key === SHOP_KEYS.adText) {
+    return `<span class="history-from">${esc(valueText(c.field, c.from, money))}</span> ← <span class="history-to">${esc(valueText(c.field, c.to, money))}</span>`;
+  }
+  const name = isShopKey(c.key) ? SETTING_NAMES[c.field] || c.field : fieldLabel(c.field);
   return `${esc(name)}: <span class="history-from">${esc(valueText(c.field, c.from, money))}</span>`
     + ` ← <span class="history-to">${esc(valueText(c.field, c.to, money))}</span>`;
 }

@@ -8,6 +8,7 @@ import { readChangeSets } from '../../data/change-log.js';
 import { laterChangesOf, revertChangeSet } from '../../data/history-revert.js';
 import { OPERATIONS } from '../../core/history/change-set.js';
 import { formatStamp } from '../../core/history/hlc.js';
+import { readSolarDate } from '../../core/text/solar-date.js';
 import { fieldLabel } from '../../core/product/product-record.js';
 import { foldText, foldForSearch, foldedIncludes, foldQuery } from '../../core/text/text-fold.js';
 import { errorText } from '../../core/text/error-text.js';
@@ -16,12 +17,13 @@ import { entryMarkup, entryTime } from './history-entry.js';
 
 const PAGE = 100;
 
-// A date field's day (local) as the first stamp of it, or null.
+// A date field's day (Solar Hijri, local time) as the first stamp of it;
+// null when empty, undefined when it is no date.
 function dayStamp(value, dayAfter = false) {
-  const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(value || '');
-  if (!m) return null;
-  const at = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]) + (dayAfter ? 1 : 0)).getTime();
-  return formatStamp(at, 0, '');
+  if (!String(value || '').trim()) return null;
+  const day = readSolarDate(value);
+  if (!day) return undefined;
+  return formatStamp(new Date(day.year, day.month - 1, day.day + (dayAfter ? 1 : 0)).getTime(), 0, '');
 }
 
 /**
@@ -62,9 +64,15 @@ export function createHistoryWindow(root, { products, money, ask, tell }) {
 
   async function read(more = false) {
     const asked = ++reading;
+    const wanted = filter();
+    if (wanted.since === undefined || wanted.until === undefined) {
+      const typed = el(wanted.since === undefined ? 'historyFrom' : 'historyTo').value;
+      summary('تاریخ «' + typed + '» خوانده نشد؛ آن را به شکل ۱۴۰۵/۰۱/۱۵ بنویسید.');
+      return;
+    }
     const before = more && shown.length ? shown[shown.length - 1].at : null;
     try {
-      const found = await readChangeSets({ ...filter(), before, limit: PAGE });
+      const found = await readChangeSets({ ...wanted, before, limit: PAGE });
       if (asked !== reading) return;
       shown = more ? shown.concat(found) : found;
       exhausted = found.length < PAGE;
