@@ -1,14 +1,16 @@
 // Builds the page into one self-contained index.html: the modules under
 // scripts/ bundled with esbuild (JSZip and the images' font included) into one inline script, and
 // every line "@include <file>" of page.html replaced by that file.
-// Usage: node build_page.mjs <web dir> <out index.html> [<metafile.json>]
+// The version (from CMakeLists.txt) stands for every @VERSION@ of the markup
+// and for TOVRELIN_VERSION in the modules.
+// Usage: node build_page.mjs <web dir> <out index.html> <metafile.json> <version>
 import { build } from 'esbuild';
 import { readFileSync, writeFileSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 
-const [webDir, out, metaOut] = process.argv.slice(2);
-if (!webDir || !out) {
-  console.error('usage: node build_page.mjs <web dir> <out index.html> [<metafile.json>]');
+const [webDir, out, metaOut, version] = process.argv.slice(2);
+if (!webDir || !out || !/^\d+\.\d+\.\d+$/.test(version || '')) {
+  console.error('usage: node build_page.mjs <web dir> <out index.html> <metafile.json> <version>');
   process.exit(2);
 }
 
@@ -22,6 +24,7 @@ const result = await build({
   legalComments: 'none',
   // The images' font, shipped inside the page: its bytes as a Uint8Array.
   loader: { '.woff2': 'binary' },
+  define: { TOVRELIN_VERSION: JSON.stringify(version) },
   write: false,
   metafile: true,
   logLevel: 'warning',
@@ -35,6 +38,7 @@ page = page.replace(/^@include (.+)\n/gm, (line, rel) => {
   const text = readFileSync(join(webDir, rel), 'utf8');
   return text.endsWith('\n') ? text : text + '\n';
 });
+page = page.replaceAll('@VERSION@', version);
 if (!page.includes('\n@bundle\n')) throw new Error('page.html lacks its @bundle line');
 page = page.replace('\n@bundle\n', () => '\n' + script + (script.endsWith('\n') ? '' : '\n'));
 

@@ -6,7 +6,7 @@ namespace installer::names {
 constexpr const char* kProductFolder = "Tovrelin";
 // Also the image name that running copies are stopped by.
 constexpr const char* kInstalledExe = "Tovrelin.exe";
-constexpr const char* kPayload = "Tovrelin-v1.5.6.exe";
+constexpr const char* kPayload = "Tovrelin-v" TOVRELIN_VERSION ".exe";
 // The same name on the desktop and in the Start menu.
 constexpr const char* kShortcutFile = "Tovrelin.lnk";
 

@@ -10,7 +10,7 @@ constexpr const char* kCreateShell = "$ws=New-Object -ComObject WScript.Shell;";
 constexpr const char* kMakeShortcutHead = "$s=$ws.CreateShortcut(";
 constexpr const char* kMakeShortcutTarget = ");$s.TargetPath=";
 constexpr const char* kMakeShortcutFolder = ";$s.WorkingDirectory=";
-constexpr const char* kMakeShortcutTail = ";$s.Description='Tovrelin v1.5.6';$s.Save();";
+constexpr const char* kMakeShortcutTail = ";$s.Description='Tovrelin v" TOVRELIN_VERSION "';$s.Save();";
 
 std::string shortcutLine(const std::string& shortcut, const std::string& target, const std::string& folder) {
   return std::string(kMakeShortcutHead) + quoteForShell(shortcut) + kMakeShortcutTarget + quoteForShell(target) +

@@ -11,6 +11,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const JSZip = require('jszip');
 const { usePage, newTestContext } = require('./harness');
+const { VERSION } = require('./version');
 const { openWith: openStored, watchDialogs, downloadFrom, chooseFile, importThroughPreview, handMadeXlsx } = require('./sheets-helpers');
 const { seedThroughPage, reloadReady, pageReadAll, storedCategories, withoutKeys } = require('./data-helpers');
 const { rawDatabase, recordBlocksMade, descriptionArea } = require('./list-helpers');
@@ -71,7 +72,7 @@ test('a data backup restored into a cleared page gives back the same records and
   assert.equal(text, JSON.stringify(backup, null, 2), 'two-space indentation');
   assert.deepEqual(Object.keys(backup), ['app', 'version', 'createdAt', 'categories', 'products', 'settings', 'adText']);
   assert.equal(backup.app, 'tovrelin');
-  assert.equal(backup.version, '1.5.4');
+  assert.equal(backup.version, VERSION);
   assert.match(backup.createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   assert.equal(name, `Tovrelin-Backup-${backup.createdAt.slice(0, 10)}.json`);
   assert.deepEqual(backup.categories, ['ابزار', 'برق', 'بی‌استفاده']);
@@ -477,7 +478,7 @@ test('the full program backup: the page, the guide and the data backup; the page
   assert.equal(data.settings.currency, 'rial');
   const guide = await zip.file('راهنما.txt').async('nodebuffer');
   assert.equal(guide.toString('hex'), Buffer.from([
-    'Tovrelin - نسخه 1.5.1',
+    'Tovrelin - نسخه ' + VERSION,
     '',
     '1) فایل index.html را با Chrome یا Edge باز کنید.',
     '2) اطلاعات کالاها در مرورگر ذخیره می‌شود.',

@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
+const { VERSION } = require('./version');
 const {
   NO_CATEGORY, LAMP, SHOP, settingsRecord, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
 } = require('./publish-helpers');
@@ -158,7 +159,7 @@ test('the export package: entries in order, DEFLATE, the catalogue file, every p
   const backup = JSON.parse(backupText);
   assert.equal(backupText, JSON.stringify(backup, null, 2));
   assert.deepEqual(Object.keys(backup), ['version', 'settings', 'categories', 'products', 'adText']);
-  assert.equal(backup.version, '1.5.4');
+  assert.equal(backup.version, VERSION);
   assert.deepEqual(backup.settings, settings);
   assert.deepEqual(Object.keys(backup.settings), Object.keys(settings));
   assert.deepEqual(backup.categories, ['ابزار', 'برق', 'نور']);

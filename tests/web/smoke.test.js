@@ -5,6 +5,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { ROOT, usePage } = require('./harness');
+const { VERSION } = require('./version');
 
 const env = usePage();
 
@@ -19,7 +20,7 @@ test('the host root redirects to the right-to-left Persian page', async () => {
   assert.equal(new URL(page.url()).pathname, '/app');
   assert.equal(response.status(), 200);
   assert.equal(response.headers()['cache-control'], 'no-store');
-  assert.equal(await page.title(), 'Tovrelin - نسخه 1.5.1');
+  assert.equal(await page.title(), 'Tovrelin - نسخه ' + VERSION);
   assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'fa');
   const served = await response.body();

@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { usePage, newTestContext } = require('./harness');
+const { VERSION } = require('./version');
 const {
   CATEGORY_KEY, SETTINGS_KEY, product, openSeeded, seedStorage, reloadReady, loadReady, storedProducts, withoutKeys,
 } = require('./data-helpers');
@@ -306,7 +307,7 @@ test('the upgrade from version 1 keeps every record, field order and picture; a 
     page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click()]);
   const text = require('node:fs').readFileSync(await download.path(), 'utf8');
   const { createdAt, categories, settings, adText } = JSON.parse(text);
-  assert.equal(text, JSON.stringify({ app: 'tovrelin', version: '1.5.4', createdAt, categories, products: byId, settings, adText }, null, 2));
+  assert.equal(text, JSON.stringify({ app: 'tovrelin', version: VERSION, createdAt, categories, products: byId, settings, adText }, null, 2));
   assert.equal(await page.evaluate(() => window.pwned), undefined);
   await context.close();
 });

@@ -9,6 +9,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { VERSION } = require('../web/version');
 const { built, windowsPath, freePortRange, WinePrefix, eventually, get } = require('./wine');
 
 let wine;
@@ -77,7 +78,7 @@ function expectedScript({ desktop, exe, folder, startMenu }) {
   const q = (s) => `'${s.replace(/['\u2018-\u201B]/g, '$&$&')}'`;
   const line = (lnk) =>
     `$s=$ws.CreateShortcut(${q(lnk)});$s.TargetPath=${q(exe)};$s.WorkingDirectory=${q(folder)};` +
-    "$s.Description='Tovrelin v1.5.6';$s.Save();";
+    `$s.Description='Tovrelin v${VERSION}';$s.Save();`;
   return ['$ws=New-Object -ComObject WScript.Shell;', line(desktop), line(startMenu)].join('\n');
 }
 

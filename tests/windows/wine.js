@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { VERSION } = require('../web/version');
 
 const repo = path.resolve(__dirname, '..', '..');
 const winBuild = path.resolve(process.env.TOVRELIN_WIN_BUILD || path.join(repo, 'build-win'));
@@ -15,7 +16,7 @@ const nativeBuild = path.resolve(process.env.TOVRELIN_BUILD || path.join(repo, '
 
 const built = {
   installer: path.join(winBuild, 'installer', 'Tovrelin-Setup.exe'),
-  payload: path.join(winBuild, 'installer', 'Tovrelin-v1.5.6.exe'),
+  payload: path.join(winBuild, 'installer', `Tovrelin-v${VERSION}.exe`),
   host: path.join(winBuild, 'tovrelin-host.exe'),
   fakePowershell: path.join(winBuild, 'tests', 'windows', 'fake-powershell.exe'),
   holdFile: path.join(winBuild, 'tests', 'windows', 'hold-file.exe'),

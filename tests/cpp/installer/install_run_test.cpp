@@ -95,7 +95,7 @@ FakePlatform profilePlatform() {
 }
 
 const std::vector<std::string> kFullRun = {
-    "readPayload Tovrelin-v1.5.6.exe",
+    "readPayload Tovrelin-v" TOVRELIN_VERSION ".exe",
     "createFolders " + kInstallFolder,
     "taskkill /IM Tovrelin.exe /F",
     "imageRunning Tovrelin.exe no",
@@ -146,7 +146,7 @@ TEST(RunInstall, WithoutPayloadNothingIsStoppedOrChanged) {
   FakePlatform p = profilePlatform();
   p.failing = {"readPayload"};
   runInstall(p);
-  EXPECT_EQ(p.calls, std::vector<std::string>{"readPayload Tovrelin-v1.5.6.exe"});
+  EXPECT_EQ(p.calls, std::vector<std::string>{"readPayload Tovrelin-v" TOVRELIN_VERSION ".exe"});
 }
 
 // The old copy takes a while to go after taskkill: its image may still be
@@ -227,7 +227,7 @@ TEST(RunInstall, InstallsUnderAppDataWhenLocalAppDataIsEmpty) {
   p.env = {{"LOCALAPPDATA", ""}, {"APPDATA", R"(D:\Roaming)"}, {"USERPROFILE", R"(C:\Users\clerk)"}};
   runInstall(p);
   EXPECT_EQ(p.calls, (std::vector<std::string>{
-                         "readPayload Tovrelin-v1.5.6.exe",
+                         "readPayload Tovrelin-v" TOVRELIN_VERSION ".exe",
                          R"(createFolders D:\Roaming\Programs\Tovrelin)",
                          "taskkill /IM Tovrelin.exe /F",
                          "imageRunning Tovrelin.exe no",
@@ -244,7 +244,7 @@ TEST(RunInstall, EmptyProfileVariablesGiveRelativePaths) {
   FakePlatform p;  // nothing set, and the system names no folders either
   runInstall(p);
   EXPECT_EQ(p.calls, (std::vector<std::string>{
-                         "readPayload Tovrelin-v1.5.6.exe",
+                         "readPayload Tovrelin-v" TOVRELIN_VERSION ".exe",
                          R"(createFolders Programs\Tovrelin)",
                          "taskkill /IM Tovrelin.exe /F",
                          "imageRunning Tovrelin.exe no",

@@ -17,12 +17,12 @@ TEST(ShortcutScript, ThreeLinesWithTheSixQuotedValuesInOrder) {
       R"($s=$ws.CreateShortcut('C:\Users\shop''01\Desktop\Tovrelin.lnk');)"
       R"($s.TargetPath='C:\Users\shop''01\AppData\Local\Programs\Tovrelin\Tovrelin.exe';)"
       R"($s.WorkingDirectory='C:\Users\shop''01\AppData\Local\Programs\Tovrelin';)"
-      R"($s.Description='Tovrelin v1.5.6';$s.Save();)"
+      R"($s.Description='Tovrelin v)" TOVRELIN_VERSION R"(';$s.Save();)"
       "\n"
       R"($s=$ws.CreateShortcut('C:\Users\shop''01\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Tovrelin.lnk');)"
       R"($s.TargetPath='C:\Users\shop''01\AppData\Local\Programs\Tovrelin\Tovrelin.exe';)"
       R"($s.WorkingDirectory='C:\Users\shop''01\AppData\Local\Programs\Tovrelin';)"
-      R"($s.Description='Tovrelin v1.5.6';$s.Save();)";
+      R"($s.Description='Tovrelin v)" TOVRELIN_VERSION R"(';$s.Save();)";
   EXPECT_EQ(shortcutScript(paths), expected);
 }
 

@@ -3,9 +3,10 @@
 // backup written to the automatic-backup folder.
 
 import { toAsciiDigits } from '../text/text-fold.js';
+import { VERSION } from '../app/version.js';
 
 export const BACKUP_APP = 'tovrelin';
-export const BACKUP_VERSION = '1.5.4';
+export const BACKUP_VERSION = VERSION;
 export const BACKUP_BAD_FILE = 'ساختار فایل معتبر نیست';
 
 // The five keys a restore has always read come first, in their order; the
@@ -29,7 +30,7 @@ export function backupFileName(createdAt) {
 
 export function packageBackupText({ settings, categories, products, adText }) {
   return JSON.stringify({
-    version: '1.5.4',
+    version: BACKUP_VERSION,
     settings,
     categories,
     products,

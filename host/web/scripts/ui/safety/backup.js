@@ -17,12 +17,13 @@ import { errorText } from '../../core/text/error-text.js';
 import { appSettings } from '../../data/settings.js';
 import { adText } from '../../data/ad-text.js';
 import { fmt } from '../../core/text/format.js';
+import { VERSION } from '../../core/app/version.js';
 import { showOutputStatus } from '../outputs/output-status.js';
 
 export const SETTINGS_TOO_QUESTION = 'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟';
 
 const BACKUP_SOURCE_GUIDE = [
-  'Tovrelin - نسخه 1.5.1',
+  'Tovrelin - نسخه ' + VERSION,
   '',
   '1) فایل index.html را با Chrome یا Edge باز کنید.',
   '2) اطلاعات کالاها در مرورگر ذخیره می‌شود.',
