@@ -9,13 +9,13 @@
 import { toAsciiDigits } from '../text/text-fold.js';
 import { PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
 
-export const RESTORE_TEXT_FIELDS = ['name', 'sku', 'description', 'category', 'status', 'url', 'imageName', 'imageData'];
+export const RESTORE_TEXT_FIELDS = ['name', 'sku', 'barcode', 'description', 'category', 'status', 'url', 'imageName', 'imageData'];
 export const RESTORE_AMOUNT_FIELDS = [...PRICE_FIELDS, 'previousPrice'];
 
 // The longest text each field may hold: generous for a real shop, far
 // below what would stall the page.
 export const RESTORE_TEXT_LIMITS = {
-  name: 2000, sku: 2000, category: 2000, status: 2000, imageName: 2000,
+  name: 2000, sku: 2000, barcode: 2000, category: 2000, status: 2000, imageName: 2000,
   url: 10000, description: 100000, imageData: 10 * 1024 * 1024,
 };
 export const CATEGORY_NAME_LIMIT = 2000;
@@ -171,7 +171,7 @@ const UNCHANGED = ' هیچ تغییری انجام نشد.';
 // A record's fields by the names the editor gives them; the file's own key
 // follows in brackets, so the entry can be found in the file.
 const FIELD_NAMES = Object.freeze({
-  sku: 'کد SKU', name: 'نام کالا', description: 'توضیحات', category: 'دسته‌بندی', ...PRICE_LABELS,
+  sku: 'کد SKU', barcode: 'بارکد', name: 'نام کالا', description: 'توضیحات', category: 'دسته‌بندی', ...PRICE_LABELS,
   status: 'وضعیت', url: 'لینک', imageName: 'نام عکس', imageData: 'عکس',
 });
 
