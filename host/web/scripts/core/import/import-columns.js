@@ -548,16 +548,17 @@ export function sheetsWithRows(workbook) {
 // the user is to name, one that reads as no product list, no name column.
 export function mappingAlerts(mapping) {
   const alerts = [];
-  if (mapping.unnamed) {
+  const named = mapping.columns.some((c) => c.field === 'name');
+  if (mapping.unnamed && !named) {
     alerts.push((mapping.headerRow < 0
       ? 'این شیت ردیف عنوان ندارد و ستون‌ها از جای خود شناخته نمی‌شوند.'
       : 'عنوان ستون‌های این شیت شناخته نشد؛ ردیف ' + persianNumber(1) + ' عنوان ستون‌ها گرفته شد و وارد نمی‌شود.')
       + ' فیلد هر ستون را خودتان انتخاب کنید؛ دست‌کم ستون «' + FIELD_LABELS.name + '».');
-    if (!mapping.productList) {
-      alerts.push('این شیت فهرست کالا به نظر نمی‌رسد: هیچ ستونی نام‌هایی کنار قیمت یا کد ندارد. اگر شیت دیگری فهرست کالاست، آن را انتخاب کنید.');
-    }
   }
-  if (!mapping.columns.some((c) => c.field === 'name')) {
+  if (mapping.unnamed && !mapping.productList) {
+    alerts.push('این شیت فهرست کالا به نظر نمی‌رسد: هیچ ستونی نام‌هایی کنار قیمت یا کد ندارد. اگر شیت دیگری فهرست کالاست، آن را انتخاب کنید.');
+  }
+  if (!named) {
     alerts.push('تا ستونی برای «' + FIELD_LABELS.name + '» انتخاب نشود، چیزی وارد نمی‌شود.');
   }
   return alerts;
@@ -568,6 +569,18 @@ export function mappingAlerts(mapping) {
 function untitledProblems(mapping) {
   return mapping.columns.filter((c) => c.title === '' && !c.field && c.numbers > 0)
     .map((c) => 'ستون ' + c.letter + ' عنوان ندارد؛ ' + persianNumber(c.numbers) + ' مقدار عددی دارد');
+}
+
+// Price columns some of whose cells name a unit and some not: how many of
+// each, and the unit the others were read in. `plan.mixedUnits` counts them.
+export function mixedUnitProblems(plan, mapping) {
+  const byCol = new Map(mapping.columns.map((c) => [c.col, c]));
+  return (plan.mixedUnits || []).map(({ col, withUnit, without, named, readIn }) => {
+    const c = byCol.get(col);
+    const units = Object.entries(named).map(([unit, n]) => persianNumber(n) + ' ' + UNIT_LABELS[unit]).join('، ');
+    return 'ستون ' + c.letter + (c.title ? ' «' + c.title + '»' : '') + ': ' + persianNumber(withUnit) + ' مقدار واحد خود را دارند ('
+      + units + ') و ' + persianNumber(without) + ' مقدار بی‌واحدند؛ مقدارهای بی‌واحد به ' + UNIT_LABELS[readIn] + ' خوانده شدند.';
+  });
 }
 
 // Problems of the whole file, not of a row: no price column, no status
