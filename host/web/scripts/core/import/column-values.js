@@ -32,7 +32,7 @@ function isLinkText(text) {
 export function columnShape(rows, col, from, isHeading = () => false) {
   const shape = {
     filled: 0, amounts: 0, barcodes: 0, statuses: 0, links: 0, dates: 0, texts: 0, codes: 0,
-    distinctTexts: 0, distinctCodes: 0, inOrder: 0, integers: 0,
+    distinctTexts: 0, distinctCodes: 0, inOrder: 0, integers: 0, largest: -Infinity,
   };
   const texts = new Set();
   const codes = new Set();
@@ -51,6 +51,7 @@ export function columnShape(rows, col, from, isHeading = () => false) {
     const amount = readAmount(cell);
     if (!amount.error) {
       shape.amounts++;
+      shape.largest = Math.max(shape.largest, amount.amount);
       if (Number.isInteger(amount.amount)) {
         shape.integers++;
         if (previous !== null && amount.amount === previous + 1) shape.inOrder++;
@@ -90,6 +91,12 @@ export function isAmounts(shape) {
   return share(shape.amounts, shape) && !isRowNumbers(shape) && !isBarcodes(shape);
 }
 
+// Amounts that can be prices: not all below 10, as codes, counts and
+// scores are (no shop prices everything under 10 rial or toman).
+function isPrices(shape) {
+  return isAmounts(shape) && shape.largest >= 10;
+}
+
 export function isStatuses(shape) {
   return share(shape.statuses, shape);
 }
@@ -125,7 +132,7 @@ export function likelyField(shape, taken, { priceFields, names = false }) {
   const free = (field) => (field && !taken.has(field) ? field : null);
   if (isBarcodes(shape)) return free('barcode');
   if (isStatuses(shape)) return free('status');
-  if (isAmounts(shape)) return free(priceFields.find((f) => !taken.has(f)));
+  if (isPrices(shape)) return free(priceFields.find((f) => !taken.has(f)));
   if (isLinks(shape)) return free('url');
   if (names && isNames(shape)) return free('name');
   return null;
@@ -137,7 +144,7 @@ export function readsAsProducts(rows, cols, from) {
   const shapes = cols.map((col) => [col, columnShape(rows, col, from)]);
   const names = shapes.filter(([, s]) => isNames(s)).map(([col]) => col);
   if (!names.length) return false;
-  return shapes.some(([col, s]) => (isAmounts(s) || isCodes(s)) && names.some((n) => n !== col));
+  return shapes.some(([col, s]) => (isPrices(s) || isCodes(s)) && names.some((n) => n !== col));
 }
 
 // How many cells under a column, from `from` on, hold a number.

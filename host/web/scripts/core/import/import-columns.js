@@ -466,7 +466,8 @@ function isTitleRow(rows) {
  * says so (`unnamed`); a first row of unknown titles is shown as titles and
  * not imported. `productList` says whether some column reads as names
  * beside prices or codes; `oldLayout` whether the old headerless layout
- * fits. Null when neither, and the sheet has no layout.
+ * fits its values. Null when neither: the sheet is plainly no product
+ * list (unless `always`, for a sheet the user picked).
  */
 function unnamedMapping(sheet, sheetIndex, shopUnit, { always = false } = {}) {
   const rows = sheet.rows;
@@ -476,8 +477,9 @@ function unnamedMapping(sheet, sheetIndex, shopUnit, { always = false } = {}) {
   const columns = makeColumns(rows, titleRow, new Map(), titles, shopUnit, []);
   const productList = readsAsProducts(rows, columns.map((c) => c.col), start);
   const oldLayout = titleRow < 0 && oldLayoutFits(rows);
-  if (!always && !productList && !(titleRow < 0 && fitsHeaderless(rows))) return null;
-  offerLikely(columns, rows, start, { names: true });
+  if (!always && !productList && !oldLayout) return null;
+  // Values of a sheet that is no product list are offered for nothing.
+  if (productList) offerLikely(columns, rows, start, { names: true });
   return {
     sheet: sheetIndex, sheetName: sheet.name, headerRow: titleRow, headerRows: titleRow < 0 ? 0 : 1, firstDataRow: start,
     layout: 'headerless', statusCodeColumn: -1, columns, unnamed: true, productList, oldLayout,

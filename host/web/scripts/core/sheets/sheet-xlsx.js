@@ -117,7 +117,9 @@ export function isDateFormat(code) {
 // A format of hours, minutes or seconds and no day, month or year.
 function isTimeFormat(code) {
   const section = formatSection(code);
-  return /[hs]/i.test(section) && !/[dy]/i.test(section) && !/(^|[^hs:])m/i.test(section.replace(/am\/pm|a\/p/gi, ''));
+  // Minutes stand after hours or before seconds; any other m is a month.
+  const months = section.replace(/am\/pm|a\/p/gi, '').replace(/(h+[^a-z]*)m+/gi, '$1').replace(/m+([^a-z]*s)/gi, '$1');
+  return /[hs]/i.test(section) && !/[dy]/i.test(section) && !/m/i.test(months);
 }
 
 // The indexes of the cell formats that show a date, and of those among
