@@ -231,3 +231,24 @@ test('a column whose title is not understood is offered as the field its values 
   const mapping = chooseLayout({ sheets: [sheet] });
   assert.deepEqual(mapping.columns.map((c) => [c.field, c.likely]), [['name', undefined], ['sku', undefined], [null, 'price'], [null, 'status'], [null, undefined]]);
 });
+
+test('a column is offered for a field only when its values fit it', () => {
+  const cases = [
+    // values under an unknown title, the field offered
+    [[1, 2, 3, 4, 5], undefined], // a row number
+    [['۱', '۲', '۳', '۴'], undefined],
+    [[6260000000101, '6260000000118', 6260000000125, 6260000000132], 'barcode'],
+    // Eight-digit prices, one of them with a right EAN-8 check digit by chance.
+    [[12500000, 12500001, 13750000, 9900000], 'price'],
+    [[1, 2, 1, 1, 2], undefined], // status codes, no prices
+    [['موجود', 'ناموجود', 'موجود'], 'status'],
+    [['https://shop.example.ir/p/1', 'shop.example.ir/p/2', 'www.shop.example.ir/p/3'], 'url'],
+    // Mostly no amounts: offered for nothing.
+    [['۱۲۰٬۰۰۰', 'تماس بگیرید', 'تماس بگیرید', '۹۰٬۰۰۰'], undefined],
+  ];
+  for (const [values, want] of cases) {
+    const rows = [['نام کالا', 'کد کالا', 'یادداشت'], ...values.map((v, i) => ['کالای ' + i, 'K-' + i, v])];
+    const sheet = { name: 'a', rows, rowNumbers: rows.map((_, i) => i + 1), links: new Map(), merges: [], cuts: [] };
+    assert.equal(chooseLayout({ sheets: [sheet] }).columns[2].likely, want, JSON.stringify(values));
+  }
+});

@@ -318,8 +318,10 @@ function unitsByNeighbours(columns, rows, start) {
 // cell's over every column it covers; a title with no merge (a CSV, which
 // keeps none) over the columns right of it that the lower row titles while
 // the upper row leaves them empty, when it has a lower title itself.
+// `tops.grouped` holds the columns of such spread titles over two or more.
 function upperTitles(upper, lower, spans, cols) {
   const tops = [];
+  tops.grouped = new Set();
   let spread = null;
   for (const col of cols) {
     const span = spans.find((m) => col >= m.from && col <= m.to);
@@ -335,6 +337,7 @@ function upperTitles(upper, lower, spans, cols) {
       spread = under !== '' ? { text: own, next: col + 1 } : null;
     } else if (spread && spread.next === col && under !== '') {
       tops[col] = spread.text;
+      tops.grouped.add(col - 1).add(col);
       spread.next = col + 1;
     } else {
       spread = null;
@@ -362,6 +365,10 @@ function twoRowTitles(rows, merges, i) {
   for (const m of spans) for (let c = m.from; c <= m.to; c++) cols.add(c);
   const sorted = [...cols].sort((a, b) => a - b);
   const tops = upperTitles(upper, lower, spans, sorted);
+  // Without a merge to say so, the lower row titles only columns the upper
+  // one leaves empty or groups: a first data row under one title each is
+  // no second header row.
+  if (!spans.length && lowerKeys.some((k) => cellText(lower[k]) !== '' && cellText(upper[k]) !== '' && !tops.grouped.has(k))) return null;
   const texts = [];
   const variants = [];
   const groups = [];
