@@ -91,7 +91,7 @@ test('likely fields only where the values fit: a row number is none, EAN-13 code
   assert.deepEqual([own.mapping.columns[0].title, own.mapping.columns[0].likely], ['ردیف', undefined]);
 });
 
-test('two-row headers: a lost merge in a CSV, upper titles over the name and code, a title merged down, a title row above', async () => {
+test('two-row headers: a lost merge in a CSV, upper titles over the name and code or over a group alone, a title merged down, a title row above', async () => {
   const csv = await preview('lo-two-row-header.csv');
   assert.deepEqual([csv.mapping.headerRow, csv.mapping.headerRows], [0, 2]);
   assert.deepEqual(columnsOf(csv.mapping), [
@@ -111,7 +111,20 @@ test('two-row headers: a lost merge in a CSV, upper titles over the name and cod
     ['مهره ۸', 'P-2', undefined, 120000, 110000, undefined, 'ناموجود'],
     ['واشر فلزی', 'P-3', undefined, 30000, 28000, undefined, 'موجود'],
   ];
-  for (const got of [csv, upper]) {
+  // Only the price group titled above, the rest below; the CSV keeps no
+  // merge, and the group's title stops at «وضعیت», a title of its own.
+  const groups = [];
+  for (const name of ['shape-two-row-group.xlsx', 'shape-two-row-group.csv']) {
+    const got = await preview(name);
+    assert.deepEqual([got.mapping.headerRow, got.mapping.headerRows], [0, 2], name);
+    assert.deepEqual(columnsOf(got.mapping), [
+      'A|نام کالا|name|-|rial|shop', 'B|کد کالا|sku|-|rial|shop',
+      'C|قیمت‌ها (تومان) فروش|price|-|toman|group:قیمت‌ها (تومان)', 'D|قیمت‌ها (تومان) همکار|wholesalePrice|-|toman|group:قیمت‌ها (تومان)',
+      'E|وضعیت|status|-|rial|shop',
+    ], name);
+    groups.push(got);
+  }
+  for (const got of [csv, upper, ...groups]) {
     assert.deepEqual([got.alerts, got.problems, got.plan.problems], [[], [], []]);
     assert.deepEqual(got.stored, stored);
   }

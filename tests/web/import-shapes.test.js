@@ -124,3 +124,36 @@ test('a CSV in the old Windows code page names its encoding; another can be chos
   assert.deepEqual(page.errors, []);
   await opened.context.close();
 });
+
+// Words of the page's own sentences that are written in Latin letters.
+const LATIN_ALLOWED = new Set(['Excel', 'LibreOffice', 'CSV', 'xlsx', 'xls', 'xlsb', 'ods', 'csv', 'XFD', 'UTF', 'Windows', 'ISO', 'LE', 'BE']);
+
+test('every import fixture opens the preview or is refused in Persian: no page error, no English sentence', async () => {
+  const dir = path.join(__dirname, '..', 'fixtures', 'import');
+  const files = fs.readdirSync(dir).filter((name) => /\.(xlsx|ods|fods|csv|xls|txt|json)$/.test(name)).sort();
+  const opened = await openStored(env, { products: [] });
+  const { page } = opened;
+  const english = (text, what) => {
+    const words = (text.match(/[A-Za-z]{3,}/g) || []).filter((w) => !LATIN_ALLOWED.has(w));
+    return words.length ? [what, words] : null;
+  };
+  const found = [];
+  for (const name of files) {
+    const refused = await choose(opened, fixture(name), 'list');
+    if (refused) {
+      found.push(english(refused.join(' '), name));
+      continue;
+    }
+    // What the page says of the file, not the file's own words.
+    const said = await page.evaluate(() => [
+      document.getElementById('importAlert').textContent, document.getElementById('importConfirmWhy').textContent,
+      ...[...document.querySelectorAll('#importProblems li.import-file-problem, .import-unit-why, .import-likely-line')].map((e) => e.textContent),
+    ].join(' '));
+    found.push(english(said, name));
+    await page.getByRole('button', { name: 'انصراف', exact: true }).click();
+  }
+  assert.deepEqual(found.filter(Boolean), []);
+  assert.ok(files.length >= 35, String(files.length));
+  assert.deepEqual(page.errors, []);
+  await opened.context.close();
+});

@@ -317,7 +317,8 @@ function unitsByNeighbours(columns, rows, start) {
 // The upper row's title over each column of a header of two rows: a merged
 // cell's over every column it covers; a title with no merge (a CSV, which
 // keeps none) over the columns right of it that the lower row titles while
-// the upper row leaves them empty, when it has a lower title itself.
+// the upper row leaves them empty, when it has a lower title itself; a
+// price group's title stops at a whole title of another kind ("وضعیت").
 // `tops.grouped` holds the columns of such spread titles over two or more.
 function upperTitles(upper, lower, spans, cols) {
   const tops = [];
@@ -335,7 +336,7 @@ function upperTitles(upper, lower, spans, cols) {
     if (own !== '') {
       tops[col] = own;
       spread = under !== '' ? { text: own, next: col + 1 } : null;
-    } else if (spread && spread.next === col && under !== '') {
+    } else if (spread && spread.next === col && under !== '' && !endsPriceGroup(spread.text, under)) {
       tops[col] = spread.text;
       tops.grouped.add(col - 1).add(col);
       spread.next = col + 1;
@@ -344,6 +345,13 @@ function upperTitles(upper, lower, spans, cols) {
     }
   }
   return tops;
+}
+
+const namesPrice = (text) => PRICE_FIELDS.some((f) => scoreTitle(readTitle(text), f) > 0);
+const wholeOtherTitle = (text) => FIELDS.some((f) => !PRICE_FIELDS.includes(f) && scoreTitle(readTitle(text), f) >= 1000);
+
+function endsPriceGroup(group, under) {
+  return namesPrice(group) && wholeOtherTitle(under);
 }
 
 // A header of two rows: each column's upper title joined with the title
