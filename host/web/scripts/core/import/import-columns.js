@@ -433,7 +433,13 @@ function headerMapping(sheet, sheetIndex, header, shopUnit) {
   settleQuantity(columns, sheet.rows, start);
   offerLikely(columns, sheet.rows, start);
   unitsByNeighbours(columns, sheet.rows, start);
-  for (const c of columns) if (c.title === '') c.numbers = countNumbers(sheet.rows, c.col, start);
+  // Counted over every row where a sample holds numbers, or holds nothing
+  // (its values come further down).
+  for (const c of columns) {
+    if (c.title !== '') continue;
+    const sample = columnShape(sheet.rows, c.col, start);
+    if (sample.amounts > 0 || sample.filled === 0) c.numbers = countNumbers(sheet.rows, c.col, start);
+  }
   return {
     sheet: sheetIndex, sheetName: sheet.name, headerRow: header.index, headerRows: header.rowsUsed, firstDataRow: start,
     layout: isOwnHeader(sheet.rows[header.index]) ? 'own' : 'header', statusCodeColumn: -1, columns,
