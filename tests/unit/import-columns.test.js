@@ -5,7 +5,7 @@ import { readSpreadsheet } from '../../host/web/scripts/core/sheets/sheet-file.j
 import { cellText } from '../../host/web/scripts/core/sheets/sheet-cell.js';
 import { planImport } from '../../host/web/scripts/core/import/import-plan.js';
 import {
-  matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle, fileProblems, sheetLayout,
+  matchTitles, chooseLayout, fieldColumns, setColumnField, setColumnUnit, readTitle, fileProblems, sheetLayout, applyOldLayout,
   XLSX_NO_SHEET, XLSX_NO_DATA, XLSX_NO_LAYOUT, TEMPLATE_TITLES, OWN_TITLES,
 } from '../../host/web/scripts/core/import/import-columns.js';
 
@@ -34,7 +34,9 @@ test('header titles by meaning: our workbook, the template and other shops\' lay
     [['عنوان', 'توضیحات کالا', 'گروه', 'قیمت به تومان', 'تعداد', 'آدرس صفحه'],
       ['name', 'description', 'category', 'price(t)', 'quantity', 'url']],
     [['نام', 'قیمت کالا', 'کد کالا در سایت', 'لینک تصویر', 'وضعیت موجودی'], ['name', 'price', 'sku', '-', 'status']],
-    [['بارکد', 'شناسه', 'مدل کالا', 'نام'], ['sku', '-', '-', 'name']],
+    // A barcode is a field of its own; the code column is then the SKU.
+    [['بارکد', 'شناسه', 'مدل کالا', 'نام'], ['barcode', 'sku', '-', 'name']],
+    [['کد کالا', 'بارکد کالا', 'EAN', 'نام'], ['sku', 'barcode', '-', 'name']],
     [['قیمت همکار', 'قیمت عمده', 'فی خرید', 'مبلغ'], ['wholesalePrice', '-', 'purchasePrice', 'price']],
     // A containing title loses to an exact one, wherever it stands.
     [['عنوان کامل محصول', 'نام کالا'], ['-', 'name']],
@@ -103,12 +105,18 @@ test('which sheet and which row: header rows, cover sheets, the headerless layou
   assert.deepEqual([m.sheet, m.headerRow, m.firstDataRow, m.layout], [1, 1, 2, 'header'], 'products behind a cover sheet');
   m = chooseLayout({ sheets: [sheetOf([header, ['x', 1]], { hidden: true }), sheetOf([header, ['y', 2]])] });
   assert.equal(m.sheet, 1, 'a visible sheet before a hidden one');
+  // Without a header nothing is taken from a column's place: the old layout
+  // is offered, and set only when the user takes it.
   m = chooseLayout({ sheets: [sheetOf([['موجود', 1, '1,000', 'H1', 'ابزار', 'h.example.ir/1'], ['', 2, 5, 'H2', 'برق']])] });
-  assert.deepEqual([m.layout, m.firstDataRow, m.statusCodeColumn], ['headerless', 0, 1]);
-  assert.deepEqual(fieldColumns(m), {
-    name: 3, sku: -1, description: -1, category: 4, price: 2, discountPrice: -1, purchasePrice: -1,
+  assert.deepEqual([m.layout, m.unnamed, m.oldLayout, m.firstDataRow, m.statusCodeColumn], ['headerless', true, true, 0, -1]);
+  assert.deepEqual(m.columns.map((c) => c.field), [null, null, null, null, null, null]);
+  const old = applyOldLayout(m);
+  assert.equal(old.statusCodeColumn, 1);
+  assert.deepEqual(fieldColumns(old), {
+    name: 3, sku: -1, barcode: -1, description: -1, category: 4, price: 2, discountPrice: -1, purchasePrice: -1,
     wholesalePrice: -1, consumerPrice: -1, status: 0, quantity: -1, url: 5,
   });
+  assert.equal(setColumnField(old, 1, 'status').statusCodeColumn, -1, 'the status code goes with the old status column');
   // A header must name the product and one field more.
   assert.equal(failure({ sheets: [sheetOf([['نام کالا', 'رنگ'], ['x', 'y']])] }), XLSX_NO_LAYOUT);
   assert.equal(failure({ sheets: [sheetOf([...Array(20).fill(title), header, ['A', 10]])] }), XLSX_NO_LAYOUT, 'a header in row 21');
@@ -222,4 +230,25 @@ test('a column whose title is not understood is offered as the field its values 
   const sheet = { name: 'a', rows, rowNumbers: [1, 2, 3], links: new Map(), merges: [], cuts: [] };
   const mapping = chooseLayout({ sheets: [sheet] });
   assert.deepEqual(mapping.columns.map((c) => [c.field, c.likely]), [['name', undefined], ['sku', undefined], [null, 'price'], [null, 'status'], [null, undefined]]);
+});
+
+test('a column is offered for a field only when its values fit it', () => {
+  const cases = [
+    // values under an unknown title, the field offered
+    [[1, 2, 3, 4, 5], undefined], // a row number
+    [['۱', '۲', '۳', '۴'], undefined],
+    [[6260000000101, '6260000000118', 6260000000125, 6260000000132], 'barcode'],
+    // Eight-digit prices, one of them with a right EAN-8 check digit by chance.
+    [[12500000, 12500001, 13750000, 9900000], 'price'],
+    [[1, 2, 1, 1, 2], undefined], // status codes, no prices
+    [['موجود', 'ناموجود', 'موجود'], 'status'],
+    [['https://shop.example.ir/p/1', 'shop.example.ir/p/2', 'www.shop.example.ir/p/3'], 'url'],
+    // Mostly no amounts: offered for nothing.
+    [['۱۲۰٬۰۰۰', 'تماس بگیرید', 'تماس بگیرید', '۹۰٬۰۰۰'], undefined],
+  ];
+  for (const [values, want] of cases) {
+    const rows = [['نام کالا', 'کد کالا', 'یادداشت'], ...values.map((v, i) => ['کالای ' + i, 'K-' + i, v])];
+    const sheet = { name: 'a', rows, rowNumbers: rows.map((_, i) => i + 1), links: new Map(), merges: [], cuts: [] };
+    assert.equal(chooseLayout({ sheets: [sheet] }).columns[2].likely, want, JSON.stringify(values));
+  }
 });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import ExcelJS from 'exceljs';
 import { readSpreadsheet } from '../../host/web/scripts/core/sheets/sheet-file.js';
-import { chooseLayout, setColumnField, setColumnUnit } from '../../host/web/scripts/core/import/import-columns.js';
+import { chooseLayout, setColumnField, setColumnUnit, applyOldLayout } from '../../host/web/scripts/core/import/import-columns.js';
 import { planImport, indexProducts, readingsCache } from '../../host/web/scripts/core/import/import-plan.js';
 import { NO_CATEGORY } from '../../host/web/scripts/core/product/product.js';
 
@@ -36,9 +36,10 @@ function applied(products, plan) {
   return [...list, ...plan.additions];
 }
 
-function planRows(rows, products, extra) {
+function planRows(rows, products, extra, { oldLayout = false } = {}) {
   const sheet = sheetOf(rows, extra);
-  const mapping = chooseLayout({ sheets: [sheet] });
+  const found = chooseLayout({ sheets: [sheet] });
+  const mapping = oldLayout ? applyOldLayout(found) : found;
   return planImport({ sheet, mapping, products: deepFreeze(products) });
 }
 
@@ -182,7 +183,7 @@ test('the headerless layout: status text or the code in B, and heading rows that
     ['', 2, 500, 'H2', 'برق'],
     ['=A1', 1, '', 'H3', 'برق'],
     ['2', '', '', 'H4', 'برق'],
-  ], []);
+  ], [], {}, { oldLayout: true });
   assert.deepEqual(plan.additions.map((p) => [p.name, p.price, p.category, p.url, p.status, 'description' in p]), [
     ['H1', 1000, 'ابزار', 'https://h.example.ir/1', AV, false],
     ['H2', 500, 'برق', undefined, UN, false],

@@ -43,6 +43,7 @@ test('scanned codes match SKUs through the layout and every digit script', () =>
     { id: 4, sku: 'DUP-7 ' },
     { id: 5, sku: '' },
     { id: 6, name: 'no sku' },
+    { id: 7, sku: 'X-1', barcode: '6260000000101' },
   ];
   const ids = (code) => productsWithCode(products, code).map((p) => p.id);
   assert.deepEqual(ids('شذ-۱۲'), [1]);
@@ -51,6 +52,7 @@ test('scanned codes match SKUs through the layout and every digit script', () =>
   assert.deepEqual(ids('٤٠٠٦٣٨١٣٣٣٩٣١'), [2]);
   assert.deepEqual(ids('DUP-7'), [3, 4]);
   assert.deepEqual(ids('AB-1'), [], 'a code is the whole SKU, not part of it');
+  assert.deepEqual([ids('۶۲۶۰۰۰۰۰۰۰۱۰۱'), ids('x-1')], [[7], [7]], 'a barcode finds its product, and so does its SKU');
   assert.deepEqual(ids(''), [], 'an empty code matches no product without SKU');
   assert.equal(scanCodeKey('شذ-۱۲'), scanCodeKey('AB-12'));
 });

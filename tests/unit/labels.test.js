@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { barcodeOf, EAN13, CODE128 } from '../../host/web/scripts/core/labels/barcode-choice.js';
+import { barcodeOf, productBarcode, isGs1Code, EAN13, EAN8, CODE128 } from '../../host/web/scripts/core/labels/barcode-choice.js';
 import { LABEL_LAYOUTS, customLayout, slotPlace, readMillimetres, layoutById } from '../../host/web/scripts/core/labels/label-layouts.js';
 import { sheetsMarkup, labelsDocument } from '../../host/web/scripts/core/labels/label-markup.js';
 import { barsSvg } from '../../host/web/scripts/core/labels/code-svg.js';
@@ -22,6 +22,33 @@ test('barcodeOf: EAN-13 for valid EAN-13 and UPC-A codes, Code 128 otherwise', (
   assert.deepEqual(barcodeOf('   '), { kind: null, reason: 'none' });
   assert.deepEqual(barcodeOf(undefined), { kind: null, reason: 'none' });
   assert.deepEqual(barcodeOf('کابل-۱۲'), { kind: null, reason: 'unprintable' });
+});
+
+test('a product\'s barcode: its barcode field first (EAN-13, UPC-A, EAN-8 or any printable code), then its SKU', () => {
+  const table = [
+    // barcode, sku, kind, value
+    ['6260000000101', 'P-1', EAN13, '6260000000101'],
+    ['036000291452', 'P-1', EAN13, '0036000291452'],
+    ['96385074', 'P-1', EAN8, '96385074'],
+    ['۹۶۳۸۵۰۷۴', 'P-1', EAN8, '96385074'],
+    ['96385075', 'P-1', CODE128, '96385075'], // wrong check digit: a code all the same
+    ['INT-55', '4006381333931', CODE128, 'INT-55'],
+    ['', '4006381333931', EAN13, '4006381333931'],
+    [undefined, 'P-1', CODE128, 'P-1'],
+    // A barcode no scanner reads gives way to the SKU.
+    ['کد-۱', 'P-1', CODE128, 'P-1'],
+  ];
+  for (const [barcode, sku, kind, value] of table) assert.deepEqual(productBarcode({ barcode, sku }), { kind, value }, String(barcode));
+  // An SKU of eight digits stays Code 128, as before.
+  assert.deepEqual(productBarcode({ sku: '96385074' }), { kind: CODE128, value: '96385074' });
+  assert.deepEqual(productBarcode({ barcode: 'کد-۱', sku: '' }), { kind: null, reason: 'unprintable' });
+  assert.deepEqual(productBarcode({}), { kind: null, reason: 'none' });
+  // What the import takes for a barcode rather than an amount; one price in
+  // ten of eight digits has a right check digit too (12,500,000), so a
+  // column is a barcode column only when most of its values are.
+  const codes = [['6260000000101', true], [6260000000101, true], ['96385074', true], ['12500001', false], ['12500000', true],
+    ['4006381333932', false], ['1234567', false], ['00012345600012', true], [null, false]];
+  for (const [value, want] of codes) assert.equal(isGs1Code(value), want, String(value));
 });
 
 test('layouts: the sheets fit A4 and every name shows its size in mm', () => {

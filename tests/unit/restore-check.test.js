@@ -10,6 +10,8 @@ test('hostile entries are refused at the first bad one, naming its position and 
     ['an object as name', [ok, { id: 2, name: { toString: 1 } }], { position: 2, field: 'name', kind: 'text' }],
     ['an object as category', JSON.parse('[{"name":"a","category":{"toString":1}}]'), { position: 1, field: 'category', kind: 'text' }],
     ['an array as sku', [{ name: 'a', sku: [1] }], { position: 1, field: 'sku', kind: 'text' }],
+    ['an object as barcode', [ok, { name: 'a', barcode: { toString: 1 } }], { position: 2, field: 'barcode', kind: 'text' }],
+    ['a barcode past its length', [{ name: 'a', barcode: '6'.repeat(2001) }], { position: 1, field: 'barcode', kind: 'long' }],
     ['true as picture', [{ name: 'a', imageData: true }], { position: 1, field: 'imageData', kind: 'text' }],
     ['a number entry', [ok, ok, 5], { position: 3, field: null, kind: 'record' }],
     ['a text entry', ['x'], { position: 1, field: null, kind: 'record' }],
@@ -28,6 +30,10 @@ test('hostile entries are refused at the first bad one, naming its position and 
     if (problem.field) assert.ok(text.includes('(' + problem.field + ')'), `${what}: ${text}`);
   }
   // A field of the record by the editor's name for it, the file's key beside it.
+  assert.equal(restoreProblemText({ position: 2, field: 'barcode', kind: 'text' }),
+    'کالای شماره 2 فایل، فیلد «بارکد» (barcode) متن نیست. هیچ تغییری انجام نشد.');
+  // A barcode written as a number, as an older tool may have, is kept as its text.
+  assert.deepEqual(checkRestoreEntries([{ name: 'a', barcode: 6260000000101 }]).records, [{ name: 'a', barcode: '6260000000101' }]);
   assert.equal(restoreProblemText({ position: 3, field: 'wholesalePrice', kind: 'amount' }),
     'کالای شماره 3 فایل، فیلد «قیمت همکاری» (wholesalePrice) عدد معتبر نیست. هیچ تغییری انجام نشد.');
 });

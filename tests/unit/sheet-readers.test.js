@@ -136,7 +136,7 @@ test('packages read the same whether the platform or JSZip inflates their parts,
     assert.deepEqual(await withoutPlatformInflater(() => outcome(bytes)), byPlatform, name);
     if (typeof byPlatform === 'string') refusals.push([name, byPlatform]);
   }
-  assert.deepEqual(refusals, [['lo-locked.xlsx', 'encrypted']]);
+  assert.deepEqual(refusals, [['lo-locked.ods', 'encrypted'], ['lo-locked.xlsx', 'encrypted']]);
 });
 
 test('ods: repeated rows and cells, paragraphs, spaces, links, value types, hidden tables', async () => {

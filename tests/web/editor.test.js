@@ -14,7 +14,7 @@ const { DOT_PNG } = require('./publish-helpers');
 const env = usePage();
 
 const PRICE_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
-const NEW_RECORD_FIELDS = ['id', 'imageName', 'imageData', 'sku', 'name', 'description', 'category',
+const NEW_RECORD_FIELDS = ['id', 'imageName', 'imageData', 'sku', 'barcode', 'name', 'description', 'category',
   'price', 'discountPrice', 'status', 'stock', 'url', 'purchasePrice', 'wholesalePrice',
   'consumerPrice', 'previousPrice', 'updatedAt', 'isNew', 'key'];
 const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
@@ -73,7 +73,7 @@ test('a new user: no category refuses the save, then a product is added, edited 
   assert.deepEqual(Object.keys(record), NEW_RECORD_FIELDS);
   assert.match(record.updatedAt, ISO_UTC);
   assert.deepEqual({ ...withoutKeys([record])[0], updatedAt: '' }, {
-    id: 1, imageName: '', imageData: '', sku: '', name: 'دریل', description: '', category: 'ابزار برقی',
+    id: 1, imageName: '', imageData: '', sku: '', barcode: '', name: 'دریل', description: '', category: 'ابزار برقی',
     price: 0, discountPrice: 0, status: 'موجود', stock: 1, url: '', purchasePrice: 0,
     wholesalePrice: 0, consumerPrice: 0, previousPrice: 0, updatedAt: '', isNew: true,
   });
@@ -83,6 +83,7 @@ test('a new user: no category refuses the save, then a product is added, edited 
   assert.equal(await page.textContent('#productModalTitle'), 'ویرایش کالا');
   assert.deepEqual(await fieldValues(page, PRICE_IDS), ['0', '0', '0', '0', '0']);
   await page.fill('#eSku', ' D-100 ');
+  await page.fill('#eBarcode', ' 6260000000101 ');
   await page.fill('#eDescription', ' ۱۳ میلی‌متر \n');
   await page.fill('#ePrice', '5000');
   await page.selectOption('#eStatus', 'ناموجود');
@@ -95,12 +96,12 @@ test('a new user: no category refuses the save, then a product is added, edited 
   await reloadReady(page);
   [record] = await storedProducts(page);
   assert.deepEqual(
-    { sku: record.sku, description: record.description, price: record.price, previousPrice: record.previousPrice,
+    { sku: record.sku, barcode: record.barcode, description: record.description, price: record.price, previousPrice: record.previousPrice,
       status: record.status, stock: record.stock, url: record.url, isNew: record.isNew },
-    { sku: 'D-100', description: '۱۳ میلی‌متر', price: 7000, previousPrice: 5000,
+    { sku: 'D-100', barcode: '6260000000101', description: '۱۳ میلی‌متر', price: 7000, previousPrice: 5000,
       status: 'ناموجود', stock: 0, url: 'shop.example/drill', isNew: false });
   await openEdit(page, 'دریل');
-  assert.deepEqual(await fieldValues(page, ['eSku', 'eCat', 'eStatus', 'ePrice']), ['D-100', 'ابزار برقی', 'ناموجود', '7,000']);
+  assert.deepEqual(await fieldValues(page, ['eSku', 'eBarcode', 'eCat', 'eStatus', 'ePrice']), ['D-100', '6260000000101', 'ابزار برقی', 'ناموجود', '7,000']);
   assert.equal(seen.length, 2, 'only the refusal and the unsaved-changes question were shown: adding a category shows no alert');
   assert.deepEqual(page.errors, []);
   await context.close();

@@ -126,6 +126,8 @@ test('amounts and statuses', async () => {
   // Sheet row of the i-th price or status row, in Persian digits.
   const rowOf = (kind, i) => String(2 + i + (kind === 'status' ? prices.length : 0)).replace(/\d/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]);
   assert.deepEqual((await imports.previewShown(opened.page)).problems, [
+    // Three cells name their unit, the others are read in the column's.
+    'ستون C «قیمت فروش»: ۳ مقدار واحد خود را دارند (۱ تومان، ۲ ریال) و ۳۵ مقدار بی‌واحدند؛ مقدارهای بی‌واحد به ریال خوانده شدند.',
     `ردیف ${rowOf('price', 7)}: قیمت «-500» منفی است و ثبت نمی‌شود؛ کالای جدید بدون قیمت ثبت می‌شود`,
     `ردیف ${rowOf('price', 16)}: قیمت «۱۲۵ هزار» خوانده نشد؛ کالای جدید بدون قیمت ثبت می‌شود`,
     `ردیف ${rowOf('status', 5)}: وضعیت «2» شناخته نشد؛ کالای جدید «موجود» ثبت می‌شود`,
@@ -174,7 +176,8 @@ test('where the header row is looked for, and the headerless layout', async () =
       names: [],
     },
     {
-      what: 'headerless: A status, B code, C price, D name, E category, F link',
+      what: 'headerless: nothing imported until the user takes the old layout (A status, B code, C price, D name, E category, F link)',
+      oldLayout: true,
       rows: [
         [AV, 1, '1,000', 'H1', 'ابزار', 'h.example/1'],
         ['', 2, 500, 'H2', 'برق', ''],
@@ -189,7 +192,23 @@ test('where the header row is looked for, and the headerless layout', async () =
   ];
   for (const c of cases) {
     const opened = await openWith([]);
-    assert.deepEqual(await importFile(opened, await handMadeXlsx(c.rows)), c.messages, c.what);
+    if (c.oldLayout) {
+      assert.equal(await imports.choose(opened, await handMadeXlsx(c.rows)), null, c.what);
+      const { page } = opened;
+      assert.deepEqual(await page.locator('#importAlert p').allTextContents(), [
+        'این شیت ردیف عنوان ندارد و ستون‌ها از جای خود شناخته نمی‌شوند. فیلد هر ستون را خودتان انتخاب کنید؛ دست‌کم ستون «نام کالا».',
+        'تا ستونی برای «نام کالا» انتخاب نشود، چیزی وارد نمی‌شود.',
+        'ستون‌ها به ترتیب فهرست‌های قدیمی بی‌عنوان می‌مانند: A وضعیت، C قیمت، D نام کالا، E دسته‌بندی، F لینک. همین باشد',
+      ], c.what);
+      assert.equal(await page.locator('#importConfirm').isDisabled(), true, 'no import before the columns are named');
+      assert.deepEqual((await imports.previewShown(page)).columns.map(([, field]) => field), Array(6).fill('نادیده گرفتن'));
+      await page.getByRole('button', { name: 'ستون‌ها به ترتیب فهرست‌های قدیمی', exact: true }).click();
+      assert.equal(await page.locator('#importConfirm').isDisabled(), false);
+      assert.equal(await page.locator('#importAlert').isHidden(), true);
+      assert.deepEqual(await imports.confirmImport(opened), c.messages, c.what);
+    } else {
+      assert.deepEqual(await importFile(opened, await handMadeXlsx(c.rows)), c.messages, c.what);
+    }
     const records = await pageReadAll(opened.page);
     assert.deepEqual(records.map((p) => p.name), c.names, c.what);
     if (c.check) c.check(byName(records));

@@ -111,6 +111,8 @@ function startPlan({ sheet, mapping, products, index, readings = readingsCache()
     namesNoCategory: new Map(),
     names,
     skus,
+    // Read as SKUs are: a date or a formula is no barcode.
+    barcodes: cols.barcode >= 0 ? read.skus(cols.barcode) : null,
     descriptions: cols.description >= 0 ? read.texts(cols.description) : null,
     categories: cols.category >= 0 ? read.categories(cols.category) : null,
     prices,
@@ -207,6 +209,21 @@ function noteSku(run, i) {
   else if (kind === SKU_FORMULA) formulaNote(run, run.cols.sku, 'کد کالا خوانده نشد');
 }
 
+// A barcode cell sets the barcode; an empty one keeps the record's.
+function putBarcode(run, i) {
+  const barcodes = run.barcodes;
+  if (!barcodes) return;
+  const kind = barcodes.kinds[i];
+  if (kind === SKU_DATE) {
+    say(run, 'در ستون بارکد تاریخ ' + quote(run.sheet.rows[i][run.cols.barcode]) + ' آمده است؛ ' + tail(run, 'بارکد'));
+  } else if (kind === SKU_FORMULA) {
+    formulaNote(run, run.cols.barcode, tail(run, 'بارکد'));
+  } else if (barcodes.texts[i] !== '') {
+    const barcode = barcodes.texts[i];
+    put(run, 'barcode', barcode, fieldText(run.rec.barcode) === barcode);
+  }
+}
+
 // The row's record at its place in the working list: a product of the list
 // is copied before the row changes it; a new record is made at its first
 // row.
@@ -229,6 +246,7 @@ function putTexts(run, i) {
   const sku = run.skus.texts[i];
   put(run, 'name', name, fieldText(rec.name) === name);
   if (sku !== '' || run.isNew) put(run, 'sku', sku, fieldText(rec.sku) === sku);
+  putBarcode(run, i);
 
   const descriptions = run.descriptions;
   if (descriptions) {
@@ -355,6 +373,31 @@ function planRow(run, i, pos) {
   });
 }
 
+// How many amounts of each price column named a unit in their cell and how
+// many did not (read in the column's unit), for the columns that have both.
+function mixedUnits(run) {
+  const mixed = [];
+  for (const { field, col, unit, amounts } of run.prices) {
+    const named = {};
+    let withUnit = 0;
+    let without = 0;
+    for (let i = Math.max(0, run.mapping.firstDataRow); i < amounts.length; i++) {
+      const read = amounts[i];
+      if (read === null || read.error) continue;
+      if (read.unit) {
+        withUnit++;
+        named[read.unit] = (named[read.unit] || 0) + 1;
+      } else without++;
+    }
+    if (withUnit && without) mixed.push({ field, col, withUnit, without, named, readIn: unit });
+  }
+  return mixed;
+}
+
+function emptyPlan() {
+  return { counts: { added: 0, updated: 0, unchanged: 0, skipped: 0 }, rows: [], problems: [], updates: [], additions: [], mixedUnits: [] };
+}
+
 /**
  * planImport({ sheet, mapping, products, index, readings }) -> {
  *   counts: { added, updated, unchanged, skipped },
@@ -362,11 +405,14 @@ function planRow(run, i, pos) {
  *            priceChanges: [{ field, from, to }], problems: [text] }],
  *   problems: [{ rowNumber, text }],
  *   updates: [{ index, record }], additions: [record],
+ *   mixedUnits: [{ field, col, withUnit, without, named: { unit: count }, readIn }],
  * }
+ * Without a name column nothing is planned: no row can be imported.
  * index is indexProducts(products), and readings a readingsCache(), to
  * reuse across re-mappings of one file.
  */
 export function planImport(args) {
+  if (fieldColumns(args.mapping).name < 0) return emptyPlan();
   const run = startPlan(args);
   const { sheet, mapping, products, work, at } = run;
   for (let i = Math.max(0, mapping.firstDataRow); i < sheet.rows.length; i++) {
@@ -377,5 +423,8 @@ export function planImport(args) {
   for (let pos = 0; pos < products.length; pos++) {
     if (work[pos] !== products[pos] && recordChanged(products[pos], work[pos])) updates.push({ index: pos, record: work[pos] });
   }
-  return { counts: run.counts, rows: run.rows, problems: run.problems, updates, additions: work.slice(products.length) };
+  return {
+    counts: run.counts, rows: run.rows, problems: run.problems, updates, additions: work.slice(products.length),
+    mixedUnits: mixedUnits(run),
+  };
 }

@@ -5,7 +5,7 @@
 // fit is named, so the labels window can say it.
 
 import { moneyText, currencyLabelOf, unitFactorOf } from '../product/money.js';
-import { barcodeOf } from './barcode-choice.js';
+import { productBarcode } from './barcode-choice.js';
 import { normalizedUrl } from '../product/product.js';
 
 export const PADDING = 1.5; // mm inside each label's edge
@@ -149,7 +149,7 @@ export function labelFit(layout, fields, p, settings, has, sizes = labelSizes(la
 
 // Whether a product has a barcode and a QR code to draw.
 export function codesOf(p) {
-  return { bars: !!barcodeOf(p.sku).kind, qr: !!normalizedUrl(p.url) };
+  return { bars: !!productBarcode(p).kind, qr: !!normalizedUrl(p.url) };
 }
 
 // What a product's fit depends on besides the window's choices: its

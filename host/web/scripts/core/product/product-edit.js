@@ -6,12 +6,13 @@ import { recordPriceChange } from './price-history.js';
 /**
  * Writes the form into record `p`. `before` is a copy of the record as it
  * was (null for a new product), for its price history and previous price.
- * form: { sku, name, description, category, status, url, amounts (rial, in
+ * form: { sku, barcode, name, description, category, status, url, amounts (rial, in
  * the order of PRICE_FIELDS), picture: { name, data } or null to keep it }
  */
 export function applyEdit(p, form, before, now) {
   const [price, discountPrice, purchasePrice, wholesalePrice, consumerPrice] = form.amounts;
   p.sku = form.sku;
+  p.barcode = form.barcode;
   p.name = form.name;
   p.description = form.description;
   p.category = form.category;

@@ -24,6 +24,7 @@ export const RECORD_FIELDS = Object.freeze({
   imageName: { kind: 'text', default: '', limit: 2000, label: 'نام عکس' },
   imageData: { kind: 'picture', default: '', limit: 10 * 1024 * 1024, label: 'عکس' },
   sku: { kind: 'text', default: '', limit: 2000, label: 'کد SKU' },
+  barcode: { kind: 'text', default: '', limit: 2000, label: 'بارکد' },
   name: { kind: 'text', default: '', limit: 2000, label: 'نام کالا' },
   description: { kind: 'text', default: '', limit: 100000, label: 'توضیحات' },
   category: { kind: 'text', default: '', limit: 2000, label: 'دسته‌بندی' },

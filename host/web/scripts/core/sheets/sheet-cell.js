@@ -34,16 +34,27 @@ export function isBlankCell(cell) {
   return false;
 }
 
+// A time of day as "HH:MM", with ":SS" when it has seconds.
+export function timeText(hhmmss) {
+  return hhmmss.endsWith(':00') ? hhmmss.slice(0, 5) : hhmmss;
+}
+
 // Excel day numbers count from 30 December 1899 (1 January 1904 in
-// workbooks made on old Macs); the fraction is the time of day.
-export function serialToDateText(serial, date1904 = false) {
+// workbooks made on old Macs); the fraction is the time of day, given
+// alone for a cell formatted as a time (`timeOnly`).
+export function serialToDateText(serial, date1904 = false, timeOnly = false) {
+  if (timeOnly && Number.isFinite(serial)) {
+    const seconds = Math.round((serial - Math.floor(serial)) * 86400) % 86400;
+    const two = (n) => String(n).padStart(2, '0');
+    return timeText(two(Math.floor(seconds / 3600)) + ':' + two(Math.floor(seconds / 60) % 60) + ':' + two(seconds % 60));
+  }
   // Excel counts a 29 February 1900 that never was.
   if (!date1904 && serial > 0 && serial < 61) serial += 1;
   const ms = Math.round((serial + (date1904 ? 1462 : 0)) * 86400000) + Date.UTC(1899, 11, 30);
   if (!Number.isFinite(ms) || Math.abs(ms) > 8.64e15) return String(serial);
   const iso = new Date(ms).toISOString();
-  const time = iso.slice(11, 16);
-  return time === '00:00' ? iso.slice(0, 10) : iso.slice(0, 10) + ' ' + time;
+  const time = iso.slice(11, 19);
+  return time === '00:00:00' ? iso.slice(0, 10) : iso.slice(0, 10) + ' ' + timeText(time);
 }
 
 export function columnName(index) {

@@ -1,20 +1,39 @@
 // A text file of comma-, semicolon- or tab-separated values down to rows:
 // UTF-8 with or without a byte-order mark, UTF-16 with one, and the old
-// Windows Arabic code page when the bytes are no UTF-8; quoted fields may
-// hold separators, line breaks and doubled quotes.
+// Windows Arabic code page when the bytes are no UTF-8 (the sheet says
+// which it took, and the user may name another); quoted fields may hold
+// separators, line breaks and doubled quotes.
 
 import { SheetGrid } from './sheet-grid.js';
 
-export function decodeText(bytes) {
-  if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) return new TextDecoder('utf-8').decode(bytes);
-  if (bytes[0] === 0xFF && bytes[1] === 0xFE) return new TextDecoder('utf-16le').decode(bytes);
-  if (bytes[0] === 0xFE && bytes[1] === 0xFF) return new TextDecoder('utf-16be').decode(bytes);
+// The encodings a CSV file may be read in, with the names the preview gives them.
+export const CSV_ENCODINGS = Object.freeze([
+  ['utf-8', 'UTF-8'],
+  ['windows-1256', 'Windows-1256 (عربی و فارسی ویندوز)'],
+  ['iso-8859-6', 'ISO-8859-6 (عربی)'],
+  ['utf-16le', 'UTF-16 LE'],
+  ['utf-16be', 'UTF-16 BE'],
+  ['windows-1252', 'Windows-1252 (لاتین)'],
+]);
+
+// { text, encoding, guessed }: the text in the encoding asked for, else in
+// the one its byte-order mark names, else UTF-8, else (guessed) the old
+// Windows Arabic code page.
+export function decodeBytes(bytes, asked = null) {
+  if (asked) return { text: new TextDecoder(asked).decode(bytes), encoding: asked, guessed: false };
+  if (bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) return { text: new TextDecoder('utf-8').decode(bytes), encoding: 'utf-8', guessed: false };
+  if (bytes[0] === 0xFF && bytes[1] === 0xFE) return { text: new TextDecoder('utf-16le').decode(bytes), encoding: 'utf-16le', guessed: false };
+  if (bytes[0] === 0xFE && bytes[1] === 0xFF) return { text: new TextDecoder('utf-16be').decode(bytes), encoding: 'utf-16be', guessed: false };
   try {
-    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    return { text: new TextDecoder('utf-8', { fatal: true }).decode(bytes), encoding: 'utf-8', guessed: false };
   } catch (e) {
     // Persian text saved by old Windows programs.
-    return new TextDecoder('windows-1256').decode(bytes);
+    return { text: new TextDecoder('windows-1256').decode(bytes), encoding: 'windows-1256', guessed: true };
   }
+}
+
+export function decodeText(bytes) {
+  return decodeBytes(bytes).text;
 }
 
 const SEPARATORS = ['\t', ';', ','];
@@ -41,9 +60,11 @@ function detectSeparator(text, start) {
   return best;
 }
 
-// { kind: 'csv', sheets: [one sheet] }; every cell is text.
-export function readCsv(bytes, limits, name = '') {
-  let text = decodeText(bytes);
+// { kind: 'csv', sheets: [one sheet], encoding, encodingGuessed }; every
+// cell is text. `encoding` reads the bytes in that encoding.
+export function readCsv(bytes, limits, name = '', encoding = null) {
+  const decoded = decodeBytes(bytes, encoding);
+  let text = decoded.text;
   if (text.charCodeAt(0) === 0xFEFF) text = text.slice(1);
   let start = 0;
   let separator;
@@ -112,5 +133,5 @@ export function readCsv(bytes, limits, name = '') {
       endRecord();
     }
   }
-  return { kind: 'csv', sheets: [grid.finish()] };
+  return { kind: 'csv', sheets: [grid.finish()], encoding: decoded.encoding, encodingGuessed: decoded.guessed };
 }

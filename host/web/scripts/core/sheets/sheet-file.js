@@ -2,7 +2,8 @@
 // its name: an xlsx or ods package, an old or locked Excel file, or text.
 // Every failure is an Error with a Persian sentence (and a code).
 
-import { openZip } from './zip-parts.js';
+import { openZip, zipParts } from './zip-parts.js';
+import { scanXml, readAttributes } from './xml-scan.js';
 import { readXlsx } from './sheet-xlsx.js';
 import { readOds } from './sheet-ods.js';
 import { readCsv } from './sheet-csv.js';
@@ -44,18 +45,50 @@ function looksBinary(bytes) {
   return false;
 }
 
+// The part the package's own relationships name as its main document,
+// as spreadsheet programs find the workbook wherever it is; null for none.
+async function mainPart(zip, limits) {
+  const text = await zipParts(zip, limits).text('_rels/.rels');
+  if (!text) return null;
+  let target = null;
+  scanXml(text, {
+    wantText: false,
+    open(name, raw) {
+      if (name !== 'Relationship' || target) return;
+      const a = readAttributes(raw);
+      if (/\/officeDocument$/.test(a.Type || '') && a.Target) target = a.Target.replace(/^\//, '');
+    },
+    close() {},
+  });
+  return target && zip.file(target) ? target : null;
+}
+
+// An OpenDocument file saved with a password: its manifest says how its
+// parts were encrypted.
+async function isEncryptedOds(zip, limits) {
+  const manifest = await zipParts(zip, limits).text('META-INF/manifest.xml');
+  return !!manifest && /encryption-data/.test(manifest);
+}
+
 async function readPackage(bytes, limits) {
   const zip = await openZip(bytes);
   if (zip.file('xl/workbook.xml')) return readXlsx(zip, limits);
   if (zip.file('xl/workbook.bin')) throw sheetError('xlsb', limits);
-  if (zip.file('content.xml')) return readOds(zip, limits);
+  if (zip.file('content.xml')) {
+    if (await isEncryptedOds(zip, limits)) throw sheetError('encrypted', limits);
+    return readOds(zip, limits);
+  }
+  const main = await mainPart(zip, limits);
+  if (main && /\.bin$/i.test(main)) throw sheetError('xlsb', limits);
+  if (main) return readXlsx(zip, limits);
   if (zip.file('EncryptionInfo')) throw sheetError('encrypted', limits);
   throw sheetError('notSpreadsheet', limits);
 }
 
-// bytes (Uint8Array or ArrayBuffer) to { kind: 'xlsx'|'ods'|'csv', sheets }.
-// options: the bounds of sheet-bounds.js, to override.
-export async function readSpreadsheet(bytes, options) {
+// bytes (Uint8Array or ArrayBuffer) to { kind: 'xlsx'|'ods'|'csv', sheets }
+// (a CSV's also with its encoding). options: the bounds of sheet-bounds.js,
+// to override; `encoding` reads a text file in that encoding.
+export async function readSpreadsheet(bytes, options, { encoding = null } = {}) {
   const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   const limits = limitsWith(options);
   try {
@@ -64,7 +97,7 @@ export async function readSpreadsheet(bytes, options) {
     }
     if (startsWith(data, OLE2)) throw compoundFileError(data);
     if (looksBinary(data)) throw sheetError('notSpreadsheet', limits);
-    return readCsv(data, limits);
+    return readCsv(data, limits, '', encoding);
   } catch (e) {
     if (e && e.code) throw e;
     // Anything a library says is no sentence for the user.

@@ -5,7 +5,7 @@
 import { scanXml, readAttributes } from './xml-scan.js';
 import { zipParts } from './zip-parts.js';
 import { SheetGrid } from './sheet-grid.js';
-import { dateCell, formulaCell } from './sheet-cell.js';
+import { dateCell, formulaCell, timeText } from './sheet-cell.js';
 
 function count(value) {
   const n = Number(value);
@@ -19,7 +19,15 @@ function valueOf(cell) {
     if (cell.value != null && Number.isFinite(n)) return n;
   } else if (type === 'date' && cell.date) {
     const [day, time = ''] = cell.date.split('T');
-    return dateCell(time && !/^00:00(:00)?/.test(time) ? day + ' ' + time.slice(0, 5) : day);
+    const clock = time.slice(0, 8);
+    return dateCell(clock && !/^00:00(:00)?$/.test(clock) ? day + ' ' + timeText(clock.length === 5 ? clock + ':00' : clock) : day);
+  } else if (type === 'time' && cell.time) {
+    // "PT10H30M15S", hours past a day included.
+    const m = /^-?PT(?:(\d+)H)?(?:(\d+)M)?(?:(\d+)(?:\.\d+)?S)?$/.exec(cell.time);
+    if (m) {
+      const two = (n) => String(Number(n || 0)).padStart(2, '0');
+      return dateCell(timeText(two(m[1]) + ':' + two(m[2]) + ':' + two(m[3])));
+    }
   } else if (type === 'boolean' && cell.boolean != null) {
     return cell.boolean === 'true' ? 'TRUE' : 'FALSE';
   }
@@ -119,7 +127,7 @@ class ContentReader {
     const a = readAttributes(raw);
     this.cell = {
       repeat: count(a['number-columns-repeated']), span: count(a['number-columns-spanned']),
-      type: a['value-type'], value: a.value, date: a['date-value'], boolean: a['boolean-value'],
+      type: a['value-type'], value: a.value, date: a['date-value'], time: a['time-value'], boolean: a['boolean-value'],
       formula: a.formula, text: '', paragraphs: 0, link: null,
     };
     if (selfClosing) this.endCell();

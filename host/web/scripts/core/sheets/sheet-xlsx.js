@@ -6,7 +6,7 @@
 import { scanXml, readAttributes, attributeValues } from './xml-scan.js';
 import { zipParts } from './zip-parts.js';
 import { SheetGrid } from './sheet-grid.js';
-import { dateCell, formulaCell, serialToDateText } from './sheet-cell.js';
+import { dateCell, formulaCell, serialToDateText, timeText } from './sheet-cell.js';
 
 const REL_OFFICE_DOCUMENT = /\/officeDocument$/;
 
@@ -102,15 +102,31 @@ function readSharedStrings(text) {
 const BUILTIN_DATE_FORMATS = new Set([14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
   45, 46, 47, 50, 51, 52, 53, 54, 55, 56, 57, 58, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81]);
 
-export function isDateFormat(code) {
-  const section = code.replace(/"[^"]*"/g, '').replace(/\\./g, '').replace(/\[[^\]]*\]/g, '')
-    .replace(/[_*]./g, '').split(';')[0];
-  return /[dmyhse]/i.test(section.replace(/general/gi, '').replace(/e[+-]/gi, ''));
+// Built-in formats that show a time of day alone.
+const BUILTIN_TIME_FORMATS = new Set([18, 19, 20, 21, 45, 46, 47]);
+
+function formatSection(code) {
+  return code.replace(/"[^"]*"/g, '').replace(/\\./g, '').replace(/\[[^\]]*\]/g, '')
+    .replace(/[_*]./g, '').split(';')[0].replace(/general/gi, '').replace(/e[+-]/gi, '');
 }
 
-// The indexes of the cell formats that show a date.
+export function isDateFormat(code) {
+  return /[dmyhse]/i.test(formatSection(code));
+}
+
+// A format of hours, minutes or seconds and no day, month or year.
+function isTimeFormat(code) {
+  const section = formatSection(code);
+  // Minutes stand after hours or before seconds; any other m is a month.
+  const months = section.replace(/am\/pm|a\/p/gi, '').replace(/(h+[^a-z]*)m+/gi, '$1').replace(/m+([^a-z]*s)/gi, '$1');
+  return /[hs]/i.test(section) && !/[dy]/i.test(section) && !/m/i.test(months);
+}
+
+// The indexes of the cell formats that show a date, and of those among
+// them that show a time alone.
 function readDateStyles(text) {
   const dateStyles = new Set();
+  dateStyles.timeOnly = new Set();
   if (!text) return dateStyles;
   const custom = new Map();
   let inCellXfs = false;
@@ -126,6 +142,7 @@ function readDateStyles(text) {
       } else if (name === 'xf' && inCellXfs) {
         const id = Number(readAttributes(raw).numFmtId || 0);
         if (custom.has(id) ? isDateFormat(custom.get(id)) : BUILTIN_DATE_FORMATS.has(id)) dateStyles.add(xfIndex);
+        if (custom.has(id) ? isTimeFormat(custom.get(id)) : BUILTIN_TIME_FORMATS.has(id)) dateStyles.timeOnly.add(xfIndex);
         xfIndex++;
       }
     },
@@ -174,13 +191,17 @@ function cellValue(c, { strings, dateStyles, date1904 }) {
       return v === null ? (c.f !== null ? formulaCell(c.f) : '') : (v.trim() === '1' ? 'TRUE' : 'FALSE');
     case 'e':
       return v ?? '';
-    case 'd':
-      return v ? dateCell(v.replace('T', ' ').slice(0, v.includes('T00:00') ? 10 : 16)) : '';
+    case 'd': {
+      if (!v) return '';
+      const [day, time = ''] = v.split('T');
+      const clock = time.slice(0, 8);
+      return dateCell(clock === '' || /^00:00(:00)?$/.test(clock) ? day : day + ' ' + timeText(clock.length === 5 ? clock + ':00' : clock));
+    }
     default: {
       if (v === null || v.trim() === '') return c.f !== null ? formulaCell(c.f) : '';
       const n = Number(v);
       if (!Number.isFinite(n)) return v;
-      return dateStyles.has(c.s) ? dateCell(serialToDateText(n, date1904)) : n;
+      return dateStyles.has(c.s) ? dateCell(serialToDateText(n, date1904, dateStyles.timeOnly.has(c.s))) : n;
     }
   }
 }

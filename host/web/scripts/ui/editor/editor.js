@@ -177,7 +177,7 @@ function showEditorPreview(data) {
 // texts, price fields as the amounts they stand for, and the picture choices
 // (the category is compared on its own, since it follows renames).
 function formState(session) {
-  const texts = ['eSku', 'eName', 'eDescription', 'eUrl'].map((id) => editorField(id).value.trim());
+  const texts = ['eSku', 'eBarcode', 'eName', 'eDescription', 'eUrl'].map((id) => editorField(id).value.trim());
   const amounts = priceInputs().map((el, i) => priceFromField(priceDigits(el.value), PRICE_FIELDS[i], session));
   return JSON.stringify([texts, editorField('eStatus').value, amounts, session.choice]);
 }
@@ -202,7 +202,7 @@ export function openProductModal() {
   startEditorSession();
   editorField('productModalTitle').textContent = 'محصول جدید';
   fillEditorCategories({ opening: true });
-  ['eSku', 'eName', 'eDescription', 'eUrl'].forEach((id) => { editorField(id).value = ''; });
+  ['eSku', 'eBarcode', 'eName', 'eDescription', 'eUrl'].forEach((id) => { editorField(id).value = ''; });
   priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = AVAILABLE;
   showEditorPreview('');
@@ -253,6 +253,7 @@ export function edit(id) {
   editorField('eHistory').hidden = false;
   fillEditorCategories({ opening: true });
   editorField('eSku').value = p.sku == null ? '' : p.sku;
+  editorField('eBarcode').value = p.barcode == null ? '' : p.barcode;
   editorField('eName').value = p.name == null ? '' : p.name;
   editorField('eDescription').value = p.description == null ? '' : p.description;
   editorField('eUrl').value = p.url == null ? '' : p.url;
@@ -330,6 +331,7 @@ function formToSave(session) {
   if (!removedCategoryAccepted(category)) return null;
   const form = {
     sku: editorField('eSku').value.trim(),
+    barcode: editorField('eBarcode').value.trim(),
     name,
     description: editorField('eDescription').value.trim(),
     category,
@@ -341,7 +343,7 @@ function formToSave(session) {
 }
 
 // The form's fields by the record field they fill.
-const FIELD_INPUTS = { sku: 'eSku', name: 'eName', description: 'eDescription', category: 'eCat', url: 'eUrl' };
+const FIELD_INPUTS = { sku: 'eSku', barcode: 'eBarcode', name: 'eName', description: 'eDescription', category: 'eCat', url: 'eUrl' };
 
 // A field past the record's bound is not saved: the user is told which and
 // by how much, and the field gets the focus.

@@ -8,8 +8,10 @@ import { esc, fmt } from '../../core/text/format.js';
 import { cellText, isBlankCell, isFormulaCell } from '../../core/sheets/sheet-cell.js';
 import {
   FIELDS, FIELD_LABELS, IGNORE_LABEL, PRICE_FIELDS, setColumnField, setColumnUnit, fieldColumns,
-  sheetLayout, bareLayout, sheetsWithRows, fileProblems,
+  sheetLayout, bareLayout, sheetsWithRows, fileProblems, mappingAlerts, applyOldLayout, mixedUnitProblems,
 } from '../../core/import/import-columns.js';
+import { CSV_ENCODINGS } from '../../core/sheets/sheet-csv.js';
+import { errorText } from '../../core/text/error-text.js';
 import { planImport } from '../../core/import/import-plan.js';
 import { toPersianDigits, persianNumber } from '../../core/text/persian-digits.js';
 import { UNIT_LABELS } from '../../core/product/money.js';
@@ -62,6 +64,8 @@ function unitReason(c) {
   const label = UNIT_LABELS[c.unit];
   if (c.unitFrom === 'title') return 'واحد از عنوان ستون: ' + label;
   if (c.unitFrom === 'user') return 'واحد انتخاب‌شده: ' + label;
+  if (c.unitFrom === 'group') return 'واحد از عنوان گروه «' + c.unitSource + '»: ' + label;
+  if (c.unitFrom === 'neighbour') return 'ستون عنوان ندارد؛ واحد از ستون کنار آن (' + c.unitSource + '): ' + label;
   return 'عنوان ستون واحدی ندارد؛ واحد فروشگاه (' + label + ') در نظر گرفته شد';
 }
 
@@ -115,7 +119,7 @@ function quotedApart(text) {
 
 function renderProblems() {
   const { problems } = session.plan;
-  const whole = fileProblems(session.workbook, session.mapping);
+  const whole = [...fileProblems(session.workbook, session.mapping), ...mixedUnitProblems(session.plan, session.mapping)];
   const count = whole.length + problems.length;
   el('importProblemsTitle').textContent = count ? 'مشکلات فایل و ردیف‌ها (' + toPersianDigits(count) + ')' : 'ردیف‌های دارای مشکل';
   session.problemsShown = 0;
@@ -168,7 +172,8 @@ function renderRows() {
   const { plan, mapping } = session;
   const cols = fieldColumns(mapping);
   const prices = PRICE_FIELDS.filter((f) => cols[f] >= 0);
-  const texts = ['sku', 'name', 'description', 'category'].filter((f) => f !== 'description' || cols.description >= 0);
+  const texts = ['sku', 'barcode', 'name', 'description', 'category']
+    .filter((f) => (f !== 'description' && f !== 'barcode') || cols[f] >= 0);
   const shown = plan.rows.slice(0, SHOWN_ROWS);
   const unit = ' (قیمت‌ها به ' + currencyLabel() + ')';
   el('importRowsTitle').textContent = shown.length < plan.rows.length
@@ -200,7 +205,8 @@ function renderSource() {
   const where = mapping.headerRow < 0 ? 'بدون ردیف عنوان'
     : (mapping.headerRows === 2 ? 'عنوان ستون‌ها در ردیف‌های ' + at(mapping.headerRow) + ' و ' + at(mapping.headerRow + 1)
       : 'عنوان ستون‌ها در ردیف ' + at(mapping.headerRow));
-  el('importSource').textContent = 'فایل «' + fileName + '» · شیت «' + mapping.sheetName + '» · ' + where;
+  el('importSource').textContent = 'فایل «' + fileName + '» · شیت «' + mapping.sheetName + '» · '
+    + (mapping.unnamed && mapping.headerRow >= 0 ? 'عنوان ستون‌ها در ردیف ' + at(mapping.headerRow) + ' (شناخته نشد)' : where);
   const sheets = sheetsWithRows(workbook);
   el('importSheets').hidden = sheets.length < 2;
   if (sheets.length < 2) return;
@@ -209,8 +215,45 @@ function renderSource() {
     + esc(s.name || 'شیت ' + toPersianDigits(s.index + 1)) + ' (' + toPersianDigits(s.rows) + ' ردیف' + (s.hidden ? '، پنهان' : '') + ')</option>').join('');
 }
 
+// What the preview says first: a sheet without titles to name, one that
+// reads as no product list, and while no column feeds the name, that
+// nothing can be imported; the old layout offered when its values fit.
+function renderAlerts() {
+  const { mapping } = session;
+  const alerts = mappingAlerts(mapping);
+  let html = alerts.map((text) => '<p>' + esc(text) + '</p>').join('');
+  if (mapping.oldLayout && mapping.statusCodeColumn < 0) {
+    html += '<p>ستون‌ها به ترتیب فهرست‌های قدیمی بی‌عنوان می‌مانند: A وضعیت، C قیمت، D نام کالا، E دسته‌بندی، F لینک. '
+      + '<button type="button" class="btn small light" id="importOldLayout" aria-label="ستون‌ها به ترتیب فهرست‌های قدیمی">همین باشد</button></p>';
+  }
+  const box = el('importAlert');
+  box.innerHTML = html;
+  box.hidden = html === '';
+  const named = mapping.columns.some((c) => c.field === 'name');
+  el('importConfirm').disabled = !named;
+  const why = el('importConfirmWhy');
+  why.hidden = named;
+  why.textContent = named ? '' : 'ستونی برای «' + FIELD_LABELS.name + '» انتخاب کنید.';
+}
+
+// A CSV file's encoding: which it was read in, and the choice of another.
+function renderEncoding() {
+  const { workbook } = session;
+  const box = el('importEncoding');
+  box.hidden = workbook.kind !== 'csv' || !session.reread;
+  if (box.hidden) return;
+  const name = (encoding) => (CSV_ENCODINGS.find(([e]) => e === encoding) || [encoding, encoding])[1];
+  el('importEncodingChoice').innerHTML = CSV_ENCODINGS.map(([encoding, label]) =>
+    '<option value="' + encoding + '"' + (encoding === workbook.encoding ? ' selected' : '') + '>' + esc(label) + '</option>').join('');
+  el('importEncodingNote').textContent = workbook.encodingGuessed
+    ? 'این فایل CSV با UTF-8 نوشته نشده است و با رمزگذاری «' + name(workbook.encoding) + '» خوانده شد؛ اگر متن‌ها درست دیده نمی‌شوند، رمزگذاری دیگری انتخاب کنید.'
+    : 'خوانده‌شده با رمزگذاری «' + name(workbook.encoding) + '».';
+}
+
 function render() {
   renderSource();
+  renderAlerts();
+  renderEncoding();
   renderColumns();
   renderCounts();
   renderProblems();
@@ -242,6 +285,32 @@ function onLikely(ev) {
   replan(setColumnField(session.mapping, Number(button.dataset.col), button.dataset.field));
 }
 
+function onOldLayout(ev) {
+  if (!session || !ev.target.closest('#importOldLayout')) return;
+  replan(applyOldLayout(session.mapping));
+  el('importConfirm').focus();
+}
+
+// The file read again in the encoding chosen; its columns found anew.
+async function onEncodingChange() {
+  if (!session || !session.reread) return;
+  const current = session;
+  const choice = el('importEncodingChoice');
+  const encoding = choice.value;
+  let read;
+  try {
+    read = await current.reread(encoding);
+  } catch (e) {
+    if (session !== current) return;
+    choice.value = current.workbook.encoding;
+    el('importEncodingNote').textContent = 'با این رمزگذاری خوانده نشد: ' + errorText(e);
+    return;
+  }
+  if (session !== current) return;
+  Object.assign(session, read);
+  render();
+}
+
 function onColumnsChange(ev) {
   if (!session) return;
   const target = ev.target;
@@ -262,16 +331,19 @@ function close(answer) {
  * Shows the preview of importing `sheet` of `workbook` with `mapping` (and
  * its first `plan`) into `products`; `index` and `readings` are those the
  * first plan was made with; `unit` is the shop's, for a sheet the user
- * picks. Resolves with { mapping, plan } when the user chooses to
+ * picks; `reread(encoding)` reads a CSV file again in another encoding,
+ * resolving with the same fields. Resolves with { mapping, plan } when the user chooses to
  * import, null when the window is left.
  */
-export function openImportPreview({ fileName, workbook, sheet, mapping, plan, products, index, readings, unit }) {
+export function openImportPreview({ fileName, workbook, sheet, mapping, plan, products, index, readings, unit, reread = null }) {
   if (session) close(null);
   return new Promise((resolve) => {
-    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, resolve, problemsShown: 0 };
+    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, reread, resolve, problemsShown: 0 };
     render();
     performance.mark('import-preview-drawn');
-    openDialog('importPreview', { focus: 'importConfirm', onEscape: () => close(null) });
+    // A sheet whose columns are still to be named opens on its first column.
+    const focus = el('importConfirm').disabled ? el('importColumns').querySelector('select') : null;
+    openDialog('importPreview', { focus: focus ? focus : 'importConfirm', onEscape: () => close(null) });
     el('importPreview').querySelector('.modal-card').scrollTop = 0;
   });
 }
@@ -279,8 +351,12 @@ export function openImportPreview({ fileName, workbook, sheet, mapping, plan, pr
 export function wireImportPreview() {
   el('importColumns').addEventListener('change', onColumnsChange);
   el('importColumns').addEventListener('click', onLikely);
+  el('importAlert').addEventListener('click', onOldLayout);
+  el('importEncodingChoice').addEventListener('change', onEncodingChange);
   el('importSheet').addEventListener('change', onSheetChange);
   el('importProblems').addEventListener('click', onMoreProblems);
-  el('importConfirm').addEventListener('click', () => close(session && { mapping: session.mapping, plan: session.plan }));
+  el('importConfirm').addEventListener('click', () => {
+    if (session && !el('importConfirm').disabled) close({ mapping: session.mapping, plan: session.plan });
+  });
   el('importCancel').addEventListener('click', () => close(null));
 }

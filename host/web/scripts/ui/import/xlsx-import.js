@@ -23,7 +23,12 @@ const XLSX_TEMPLATE_NAME = 'قالب-ورود-کالا.csv';
 // throws the readers' and the layout's Persian sentences. The columns'
 // readings are kept for the preview's plans after a column change.
 async function readImportFile(file) {
-  const workbook = await readSpreadsheet(await file.arrayBuffer());
+  return readImportBytes(new Uint8Array(await file.arrayBuffer()));
+}
+
+// The same for the file's bytes, a CSV file's read in `encoding` when given.
+async function readImportBytes(bytes, encoding = null) {
+  const workbook = await readSpreadsheet(bytes, undefined, { encoding });
   performance.mark('import-read');
   const unit = appSettings.currency;
   const mapping = chooseLayout(workbook, { unit });
@@ -32,7 +37,8 @@ async function readImportFile(file) {
   const readings = readingsCache();
   const plan = planImport({ sheet, mapping, products, index, readings });
   performance.mark('import-planned');
-  return { workbook, sheet, mapping, plan, index, readings, unit };
+  const reread = workbook.kind === 'csv' ? (asked) => readImportBytes(bytes, asked) : null;
+  return { workbook, sheet, mapping, plan, index, readings, unit, reread };
 }
 
 // A plan made for the list as it was when the preview opened; made again

@@ -1,13 +1,14 @@
 // Each product's barcode and QR code, worked out by the libraries: the bars
-// of its SKU (JsBarcode's encoders) and a QR code of its link (uqr, its mask
+// of its barcode or SKU (JsBarcode's encoders) and a QR code of its link (uqr, its mask
 // chosen by core/labels/qr-mask.js), each drawn once as SVG by
 // core/labels/code-svg.js and kept with the product's record.
 
-// The two encoders alone, not the whole library with its renderers.
+// The three encoders alone, not the whole library with its renderers.
 import * as ean13Module from 'jsbarcode/bin/barcodes/EAN_UPC/EAN13.js';
+import * as ean8Module from 'jsbarcode/bin/barcodes/EAN_UPC/EAN8.js';
 import * as code128Module from 'jsbarcode/bin/barcodes/CODE128/CODE128_AUTO.js';
 import { encode as encodeQr } from 'uqr';
-import { barcodeOf, EAN13 } from '../../core/labels/barcode-choice.js';
+import { productBarcode, EAN13, EAN8 } from '../../core/labels/barcode-choice.js';
 import { qrSvg, barsSvg } from '../../core/labels/code-svg.js';
 import { withBestMask } from '../../core/labels/qr-mask.js';
 import { normalizedUrl } from '../../core/product/product.js';
@@ -16,10 +17,11 @@ import { normalizedUrl } from '../../core/product/product.js';
 // which a bundler may or may not unwrap.
 const classOf = (module) => (typeof module.default === 'function' ? module.default : module.default.default);
 const Ean13Encoder = classOf(ean13Module);
+const Ean8Encoder = classOf(ean8Module);
 const Code128Encoder = classOf(code128Module);
 
 function bitsOf(kind, value) {
-  const Encoder = kind === EAN13 ? Ean13Encoder : Code128Encoder;
+  const Encoder = kind === EAN13 ? Ean13Encoder : (kind === EAN8 ? Ean8Encoder : Code128Encoder);
   const encoder = new Encoder(value, {});
   if (!encoder.valid()) return '';
   const encoded = encoder.encode();
@@ -35,14 +37,14 @@ function qrOf(url) {
   return qrSvg(qr.size, (r, c) => qr.dark[r * qr.size + c] === 1);
 }
 
-// Drawn codes kept per product record while its SKU and link stay the same:
-// the preview's redraws and the print that follows draw each code once.
-const drawn = new WeakMap(); // product -> { sku, url, bits, bars, qr }
+// Drawn codes kept per product record while its barcode, SKU and link stay
+// the same: the preview's redraws and the print that follows draw each code once.
+const drawn = new WeakMap(); // product -> { barcode, sku, url, bits, bars, qr }
 
 function drawnCodes(p, url) {
   let known = drawn.get(p);
-  if (!known || known.sku !== p.sku || known.url !== url) {
-    known = { sku: p.sku, url, bits: null, bars: '', qr: null };
+  if (!known || known.barcode !== p.barcode || known.sku !== p.sku || known.url !== url) {
+    known = { barcode: p.barcode, sku: p.sku, url, bits: null, bars: '', qr: null };
     drawn.set(p, known);
   }
   return known;
@@ -52,7 +54,7 @@ function drawnCodes(p, url) {
 // are SVG drawings; `missing` is why it has no barcode ('none',
 // 'unprintable'), or ''.
 export function productCodes(p, { barcode = true, qr = true } = {}) {
-  const choice = barcodeOf(p.sku);
+  const choice = productBarcode(p);
   const codes = { kind: choice.kind, value: choice.value || '', bits: '', bars: '', qr: '', missing: choice.kind ? '' : choice.reason };
   if (!barcode && !qr) return codes;
   const url = normalizedUrl(p.url);

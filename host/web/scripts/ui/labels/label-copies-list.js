@@ -112,7 +112,7 @@ function search() {
   if (!query[0]) {
     shown = products.map((_, i) => i);
   } else {
-    if (!folded) folded = products.map((p) => foldForSearch(`${p.name} ${p.sku || ''}`));
+    if (!folded) folded = products.map((p) => foldForSearch(`${p.name} ${p.sku || ''} ${p.barcode || ''}`));
     shown = [];
     for (let i = 0; i < products.length; i++) if (foldedIncludes(folded[i], query)) shown.push(i);
   }
