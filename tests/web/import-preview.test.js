@@ -296,17 +296,18 @@ test('problems of many rows come 200 at a time, the rest one press away', async 
   await opened.context.close();
 });
 
-// A page whose origin has 2 MB of storage, all but a few bytes taken by a
-// database of random bytes, as on a full disk. The quota is set before the
-// page first opens its storage (later it would not count). freeStorage()
-// deletes the filler.
+// A page whose origin has 4 MB of storage, all but a few bytes taken by a
+// database of random bytes, as on a full disk (the room an import needs
+// counts its change set, which holds every new product's fields again). The
+// quota is set before the page first opens its storage (later it would not
+// count). freeStorage() deletes the filler.
 async function openWithFullStorage(records) {
   const context = await newTestContext(env.browser, { acceptDownloads: true });
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e));
   const cdp = await context.newCDPSession(page);
-  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 2 * 1024 * 1024 });
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 4 * 1024 * 1024 });
   await loadReady(page, env);
   const opened = { context, page, dialogs: watchDialogs(page) };
   await seedThroughPage(page, { products: records });

@@ -26,6 +26,58 @@ function dayStamp(value, dayAfter = false) {
   return formatStamp(new Date(day.year, day.month - 1, day.day + (dayAfter ? 1 : 0)).getTime(), 0, '');
 }
 
+// The product typed in the filter: the one whose name or SKU is the text,
+// else the first whose name holds it.
+function findProduct(list, text) {
+  const folded = foldText(text);
+  const exact = list.find((p) => foldText(p.name) === folded || foldText(p.sku) === folded);
+  if (exact) return exact;
+  const query = foldQuery(text);
+  return list.find((p) => foldedIncludes(foldForSearch(p.name), query)) || null;
+}
+
+// Puts `set` back, asking first when a later change touched its fields.
+// Resolves with whether it was put back.
+async function revertEntry(set, { ask, tell }) {
+  const op = OPERATIONS[set.op] || set.op;
+  try {
+    const later = await laterChangesOf(set);
+    if (later.length) {
+      const named = later.slice(0, 5).map(({ set: s, change }) => '«' + fieldLabel(change.field) + '» در ' + entryTime(s) + ' (' + (OPERATIONS[s.op] || s.op) + ')');
+      if (!ask('این فیلدها پس از این تغییر دوباره تغییر کرده‌اند: ' + named.join('، ') + (later.length > 5 ? ' و ' + fmt(later.length - 5) + ' فیلد دیگر' : '') + '. باز هم به مقدار پیش از این تغییر برگردند؟')) return false;
+    }
+    const { skipped } = await revertChangeSet(set, op + ' ' + entryTime(set));
+    if (skipped.length) tell('عکس در تاریخچه نگه داشته نمی‌شود؛ عکس ' + fmt(skipped.length) + ' کالا برنگشت. آن را از نسخه‌های ایمنی یا یک پشتیبان برگردانید.');
+    return true;
+  } catch (e) {
+    tell('تغییر برنگشت: ' + errorText(e));
+    return false;
+  }
+}
+
+// The filter the window's fields ask for (see readChangeSets); a date that
+// is no date is undefined.
+function askedFilter(el, product) {
+  return {
+    key: product ? product.key : null,
+    op: el('historyOp').value || null,
+    since: dayStamp(el('historyFrom').value),
+    until: dayStamp(el('historyTo').value, true),
+  };
+}
+
+function wireControls(el, { productTyped, read, close, revert }) {
+  el('historyOp').insertAdjacentHTML('beforeend', Object.entries(OPERATIONS).map(([op, words]) => `<option value="${op}">${words}</option>`).join(''));
+  el('historyProduct').addEventListener('change', productTyped);
+  for (const id of ['historyOp', 'historyFrom', 'historyTo']) el(id).addEventListener('change', () => read());
+  el('historyMore').addEventListener('click', () => read(true));
+  el('closeHistory').addEventListener('click', close);
+  el('historyList').addEventListener('click', (ev) => {
+    const button = ev.target.closest('button[data-revert]');
+    if (button) revert(Number(button.dataset.revert));
+  });
+}
+
 /**
  * deps: products() (the list now), money(rial) (an amount in the display
  * unit), ask(text) and tell(text) (the page's confirm and alert).
@@ -37,25 +89,10 @@ export function createHistoryWindow(root, { products, money, ask, tell }) {
   let exhausted = false;
   let reading = 0;
 
-  function filter() {
-    return {
-      key: product ? product.key : null,
-      op: el('historyOp').value || null,
-      since: dayStamp(el('historyFrom').value),
-      until: dayStamp(el('historyTo').value, true),
-    };
-  }
-
-  function nameOf(key) {
-    const p = products().find((x) => x.key === key);
-    return p ? String(p.name == null ? '' : p.name) : null;
-  }
-
-  function summary(text) {
-    el('historySummary').textContent = text;
-  }
-
+  const summary = (text) => { el('historySummary').textContent = text; };
   function draw() {
+    const names = new Map(products().map((p) => [p.key, String(p.name == null ? '' : p.name)]));
+    const nameOf = (key) => (names.has(key) ? names.get(key) : null);
     el('historyList').innerHTML = shown.map((set, i) => entryMarkup(set, i, { nameOf, money })).join('');
     el('historyMore').hidden = exhausted;
     const about = product ? 'کالای «' + product.name + '»: ' : '';
@@ -64,7 +101,7 @@ export function createHistoryWindow(root, { products, money, ask, tell }) {
 
   async function read(more = false) {
     const asked = ++reading;
-    const wanted = filter();
+    const wanted = askedFilter(el, product);
     if (wanted.since === undefined || wanted.until === undefined) {
       const typed = el(wanted.since === undefined ? 'historyFrom' : 'historyTo').value;
       summary('تاریخ «' + typed + '» خوانده نشد؛ آن را به شکل ۱۴۰۵/۰۱/۱۵ بنویسید.');
@@ -82,27 +119,15 @@ export function createHistoryWindow(root, { products, money, ask, tell }) {
     }
   }
 
-  // The product typed in the filter: the one whose name or SKU is the text,
-  // else the first whose name holds it.
-  function findProduct(text) {
-    const folded = foldText(text);
-    const list = products();
-    const exact = list.find((p) => foldText(p.name) === folded || foldText(p.sku) === folded);
-    if (exact) return exact;
-    const query = foldQuery(text);
-    return list.find((p) => foldedIncludes(foldForSearch(p.name), query)) || null;
-  }
-
   function productTyped() {
     const text = el('historyProduct').value.trim();
     if (!text) product = null;
     else {
-      const found = findProduct(text);
+      const found = findProduct(products(), text);
       if (!found) {
         shown = [];
         exhausted = true;
-        el('historyList').innerHTML = '';
-        el('historyMore').hidden = true;
+        draw();
         summary('کالایی با نام یا کد «' + text + '» پیدا نشد.');
         return;
       }
@@ -112,36 +137,11 @@ export function createHistoryWindow(root, { products, money, ask, tell }) {
   }
 
   async function revert(index) {
-    const set = shown[index];
-    if (!set) return;
-    const op = OPERATIONS[set.op] || set.op;
-    try {
-      const later = await laterChangesOf(set);
-      if (later.length) {
-        const named = later.slice(0, 5).map(({ set: s, change }) => '«' + fieldLabel(change.field) + '» در ' + entryTime(s) + ' (' + (OPERATIONS[s.op] || s.op) + ')');
-        if (!ask('این فیلدها پس از این تغییر دوباره تغییر کرده‌اند: ' + named.join('، ') + (later.length > 5 ? ' و ' + fmt(later.length - 5) + ' فیلد دیگر' : '') + '. باز هم به مقدار پیش از این تغییر برگردند؟')) return;
-      }
-      const { skipped } = await revertChangeSet(set, op + ' ' + entryTime(set));
-      if (skipped.length) tell('عکس در تاریخچه نگه داشته نمی‌شود؛ عکس ' + fmt(skipped.length) + ' کالا برنگشت. آن را از نسخه‌های ایمنی یا یک پشتیبان برگردانید.');
-      read();
-    } catch (e) {
-      tell('تغییر برنگشت: ' + errorText(e));
-    }
+    if (shown[index] && await revertEntry(shown[index], { ask, tell })) read();
   }
 
-  function close() {
-    closeDialog('historyModal');
-  }
-
-  el('historyOp').insertAdjacentHTML('beforeend', Object.entries(OPERATIONS).map(([op, words]) => `<option value="${op}">${words}</option>`).join(''));
-  el('historyProduct').addEventListener('change', productTyped);
-  for (const id of ['historyOp', 'historyFrom', 'historyTo']) el(id).addEventListener('change', () => read());
-  el('historyMore').addEventListener('click', () => read(true));
-  el('closeHistory').addEventListener('click', close);
-  el('historyList').addEventListener('click', (ev) => {
-    const button = ev.target.closest('button[data-revert]');
-    if (button) revert(Number(button.dataset.revert));
-  });
+  const close = () => closeDialog('historyModal');
+  wireControls(el, { productTyped, read, close, revert });
 
   return {
     // Opens on every product, or on one ({ key, name }).
