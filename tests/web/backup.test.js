@@ -297,7 +297,7 @@ test('a dismissed question changes nothing, and the same file asks again', async
 test('the export package backup restores products and categories; its settings and ad text only when asked for', async () => {
   const opened = await openWith(RECORDS, SAVED_CATEGORIES);
   const { page } = opened;
-  const { buf } = await downloadFrom(page, 'ساخت بسته خروجی');
+  const { buf } = await downloadFrom(page, ['ساخت بسته خروجی', 'برای خودم / رایانه دیگر']);
   const packageBackup = await (await JSZip.loadAsync(buf)).file('backup.json').async('nodebuffer');
 
   // Other products, settings and ad text by the time the package comes back.

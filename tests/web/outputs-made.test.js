@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
 const {
-  SHOP, LAMP, settingsRecord, toolbarButton, downloadFrom, openFile, zipEntries,
+  SHOP, LAMP, settingsRecord, toolbarButton, downloadFrom, openFile, zipEntries, PACKAGE_FOR_SHOP,
 } = require('./publish-helpers');
 const { seed, reloadReady, storedProducts, waitForStored } = require('./data-helpers');
 const { answerDialogs, productRow, saveAndClose, describePicture } = require('./editor-helpers');
@@ -62,7 +62,7 @@ test('the line beside the output buttons says what the search, the filters and t
 test('after the catalogue file and the package are made, the line tells their names and sizes', async () => {
   const { context, page } = await env.open();
   await seed(page, { products: SHOP });
-  for (const [button, name] of [['کاتالوگ HTML', 'catalog-1.html'], ['ساخت بسته خروجی', 'tovrelin-package-1.zip']]) {
+  for (const [button, name] of [['کاتالوگ HTML', 'catalog-1.html'], [PACKAGE_FOR_SHOP, 'tovrelin-package-1.zip']]) {
     const file = await downloadFrom(page, button);
     await page.waitForFunction((name) => document.getElementById('outputStatus').textContent.startsWith(`فایل ${name}`), name);
     const m = (await statusLine(page)).match(/^فایل (\S+) ساخته شد: ([۰-۹٬٫]+) (بایت|کیلوبایت|مگابایت)$/);
@@ -144,7 +144,7 @@ test('catalogue and print carry each picture scaled to 240 px, made once when ch
   const [popup] = await Promise.all([page.waitForEvent('popup'), toolbarButton(page, 'چاپ / PDF').click()]);
   await popup.waitForSelector('tr.item');
   assert.equal(await pictureOfRow(popup, 'Lamp Alpha'), first);
-  const pack = await JSZip.loadAsync((await downloadFrom(page, 'ساخت بسته خروجی')).bytes);
+  const pack = await JSZip.loadAsync((await downloadFrom(page, PACKAGE_FOR_SHOP)).bytes);
   const backup = JSON.parse(await pack.file('backup.json').async('string'));
   assert.equal(backup.products.find((p) => p.id === LAMP.id).imageData, full, 'the backup keeps the whole picture');
   assert.ok((await pack.file('catalog-1.html').async('string')).includes(first));
@@ -261,7 +261,7 @@ test('a restore makes its pictures\' copies itself: with no idle time at all the
   // The outputs after it read the kept copies: no picture is decoded again.
   const doc = await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file);
   assert.equal(await pictureOfRow(doc, 'Pictured 3'), outputs.get(3));
-  const pack = await JSZip.loadAsync((await downloadFrom(page, 'ساخت بسته خروجی')).bytes);
+  const pack = await JSZip.loadAsync((await downloadFrom(page, PACKAGE_FOR_SHOP)).bytes);
   assert.ok((await pack.file('catalog-1.html').async('string')).includes(outputs.get(5)));
   assert.equal((await pictureWork(page)).decoded, 7);
   await context.close();
@@ -348,7 +348,7 @@ test('the package shows its progress in percent as it is made; pictures already 
     window.statusLog = [];
     new MutationObserver(() => window.statusLog.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
   });
-  const pack = await downloadFrom(page, 'ساخت بسته خروجی');
+  const pack = await downloadFrom(page, PACKAGE_FOR_SHOP);
   await page.waitForFunction(() => document.getElementById('outputStatus').textContent.startsWith('فایل '));
   const log = await page.evaluate(() => window.statusLog);
   const percents = log.filter((t) => t.startsWith('ساخت بسته خروجی: ')).map((t) => persianNumber(t.slice(17, -1)));

@@ -55,11 +55,19 @@ async function saveDownload(download) {
   return { name: download.suggestedFilename(), file, bytes: fs.readFileSync(file) };
 }
 
-// Clicks a button and resolves with the download it starts.
-async function downloadFrom(page, name) {
-  const [download] = await Promise.all([page.waitForEvent('download'), toolbarButton(page, name).click()]);
+// Clicks a button (or buttons one after another: a window's answer after
+// the button that opened it) and resolves with the download it starts.
+async function downloadFrom(page, names) {
+  const clicks = async () => {
+    for (const name of [].concat(names)) await toolbarButton(page, name).click();
+  };
+  const [download] = await Promise.all([page.waitForEvent('download'), clicks()]);
   return saveDownload(download);
 }
+
+// The export package's button and the answer to its window.
+const PACKAGE_FOR_SHOP = ['ساخت بسته خروجی', 'برای خودم / رایانه دیگر'];
+const PACKAGE_FOR_CUSTOMER = ['ساخت بسته خروجی', 'برای مشتری'];
 
 // Opens a downloaded catalogue from disk in a page of its own, as a customer
 // would; any dialog it raised would be recorded in `dialogs`.
@@ -137,5 +145,5 @@ function zipEntries(bytes) {
 
 module.exports = {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, ZED, CABLE, BULB, LAMP, SHOP,
-  settingsRecord, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue, zipEntries,
+  settingsRecord, toolbarButton, saveDownload, downloadFrom, PACKAGE_FOR_SHOP, PACKAGE_FOR_CUSTOMER, openFile, readCatalogue, zipEntries,
 };

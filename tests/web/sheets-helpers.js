@@ -46,11 +46,13 @@ async function openWith(env, stored) {
 }
 
 // Clicks the toolbar button with that text; resolves with the download's name and bytes.
+// buttonText: a button, or buttons clicked one after another (a window's
+// answer after the button that opened it).
 async function downloadFrom(page, buttonText) {
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: buttonText, exact: true }).click(),
-  ]);
+  const clicks = async () => {
+    for (const name of [].concat(buttonText)) await page.getByRole('button', { name, exact: true }).click();
+  };
+  const [download] = await Promise.all([page.waitForEvent('download'), clicks()]);
   const stream = await download.createReadStream();
   const chunks = [];
   for await (const chunk of stream) chunks.push(chunk);

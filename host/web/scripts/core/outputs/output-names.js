@@ -14,8 +14,10 @@ export function catalogFileName(listNumber) {
   return 'catalog-' + listNumberForName(listNumber) + '.html';
 }
 
-export function packageFileName(listNumber) {
-  return 'tovrelin-package-' + listNumberForName(listNumber) + '.zip';
+// A customer's package is named for what it is, so that the shop's own
+// (which holds its purchase prices) is not sent by mistake.
+export function packageFileName(listNumber, forCustomer = false) {
+  return (forCustomer ? 'tovrelin-catalog-' : 'tovrelin-package-') + listNumberForName(listNumber) + '.zip';
 }
 
 // A price-list image; numbered, with as many digits as the last one has,

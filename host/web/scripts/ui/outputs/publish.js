@@ -20,8 +20,8 @@ import { showOutputStatus } from './output-status.js';
 import { errorText } from '../../core/text/error-text.js';
 import { catalogFileName, packageFileName } from '../../core/outputs/output-names.js';
 import { addPrintBar } from './print-bar.js';
-
-const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
+import { FOR_CUSTOMER, packageBackupData, packageGuideText } from '../../core/outputs/package-audience.js';
+import { wirePackageWindow } from './package-window.js';
 
 function adText() {
   const adBox = document.getElementById('adText');
@@ -163,20 +163,24 @@ function showPackageProgress() {
   if (packagesInProgress.size) showOutputStatus(`ساخت بسته خروجی: ${fmt(Math.min(...packagesInProgress.values()))}٪`);
 }
 
-export async function exportAllPackage() {
+// audience: FOR_CUSTOMER or FOR_SHOP (package-audience.js).
+export async function exportAllPackage(audience) {
   // Everything the package shows is taken now, before compression starts.
-  // Its backup carries every product, not only the visible ones, and the
-  // settings and ad text as they are now.
+  // For the shop its backup carries every product, not only the visible
+  // ones, and the settings and ad text as they are now; for a customer only
+  // what the catalogue shows.
   const pack = {};
   packagesInProgress.set(pack, 0);
   markPackageBusy();
   showPackageProgress();
   let outcome;
   try {
-    const listNumber = appSettings.listNumber;
-    const backup = { settings: appSettings, categories: categories(), adText: adText() };
+    const settings = appSettings;
+    const listNumber = settings.listNumber;
+    const shown = productsNow(outProducts());
+    const whole = { settings, categories: categories(), adText: adText() };
     // The pictures stored apart are read at once, in one transaction.
-    const wholeProducts = withPictures(productsNow(products));
+    const backupProducts = withPictures(audience === FOR_CUSTOMER ? shown : productsNow(products));
     const catalogue = catalogNow(true);
     const archive = packageArchive((percent) => {
       if (Math.floor(percent) === packagesInProgress.get(pack)) return;
@@ -184,11 +188,13 @@ export async function exportAllPackage() {
       showPackageProgress();
     });
     archive.add(catalogFileName(listNumber), [await catalogue]);
-    archive.add('backup.json', packageBackupPieces({ ...backup, products: await wholeProducts }));
-    archive.add('راهنما.txt', [PACKAGE_GUIDE_TEXT]);
+    const withProducts = { ...whole, products: await backupProducts };
+    archive.add('backup.json', packageBackupPieces(audience === FOR_CUSTOMER
+      ? packageBackupData(FOR_CUSTOMER, withProducts, withProducts.products) : withProducts));
+    archive.add('راهنما.txt', [packageGuideText(audience, settings.priceMode)]);
     showPackageProgress();
     const blob = await archive.blob();
-    const name = packageFileName(listNumber);
+    const name = packageFileName(listNumber, audience === FOR_CUSTOMER);
     downloadBlob(blob, name, 'application/zip');
     outcome = `فایل ${name} ساخته شد: ${fileSizeText(blob.size)}`;
   } catch (e) {
@@ -205,5 +211,5 @@ export function wirePublish() {
   document.getElementById('exportExcel').addEventListener('click', exportXlsx);
   document.getElementById('exportCatalog').addEventListener('click', exportInteractiveHtml);
   document.getElementById('printCatalog').addEventListener('click', preparePrint);
-  document.getElementById('exportPackage').addEventListener('click', exportAllPackage);
+  wirePackageWindow(exportAllPackage);
 }
