@@ -1,12 +1,7 @@
-'use strict';
-
-const test = require('node:test');
-const assert = require('node:assert/strict');
-
-const load = () => Promise.all([
-  import('../../host/web/scripts/core/outputs/package-audience.js'),
-  import('../../host/web/scripts/core/outputs/catalog-markup.js'),
-]);
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { shownPriceFields, packageBackupData, FOR_CUSTOMER, FOR_SHOP } from '../../host/web/scripts/core/outputs/package-audience.js';
+import { priceColumns } from '../../host/web/scripts/core/outputs/catalog-markup.js';
 
 const PRODUCTS = [
   { id: 1, price: 100, discountPrice: 90, purchasePrice: 60, wholesalePrice: 80, consumerPrice: 120 },
@@ -14,8 +9,7 @@ const PRODUCTS = [
   { id: 3, price: 0 },
 ];
 
-test('the prices a customer package keeps are the amounts the catalogue shows, mode by mode', async () => {
-  const [{ shownPriceFields }, { priceColumns }] = await load();
+test('the prices a customer package keeps are the amounts the catalogue shows, mode by mode', () => {
   for (const mode of ['sale-discount', 'sale', 'wholesale', 'consumer', 'all', 'unknown']) {
     for (const p of PRODUCTS) {
       const shown = priceColumns(p, mode).map(([, amount]) => amount).filter((a) => Number(a));
@@ -24,8 +18,7 @@ test('the prices a customer package keeps are the amounts the catalogue shows, m
   }
 });
 
-test('a customer backup: named fields only, categories of its products in the shop\'s order, the shop\'s whole for itself', async () => {
-  const [{ packageBackupData, FOR_CUSTOMER, FOR_SHOP }] = await load();
+test('a customer backup: named fields only, categories of its products in the shop\'s order, the shop\'s whole for itself', () => {
   const whole = {
     settings: { storeName: 'S', priceMode: 'sale', phone: '1', secret: 'x' },
     categories: ['ب', 'الف', 'ج'],
