@@ -17,8 +17,8 @@ const env = usePage();
 const OPEN = 'تنظیمات فروشگاه';
 const SAVE = 'ذخیره تنظیمات';
 const CANCEL = 'انصراف';
-const FIELDS = ['sStoreName', 'sListNumber', 'sPhone', 'sAddress', 'sWebsite', 'sWhatsapp', 'sInstagram', 'sChannel', 'sColor', 'sPriceMode', 'sTheme', 'sCurrency'];
-const KEYS = ['storeName', 'listNumber', 'phone', 'website', 'whatsapp', 'instagram', 'channel', 'color', 'logoData', 'priceMode', 'theme', 'currency', 'address'];
+const FIELDS = ['sStoreName', 'sListNumber', 'sPhone', 'sAddress', 'sWebsite', 'sWhatsapp', 'sTelegram', 'sInstagram', 'sChannel', 'sColor', 'sPriceMode', 'sTheme', 'sCurrency'];
+const KEYS = ['storeName', 'listNumber', 'phone', 'website', 'whatsapp', 'instagram', 'channel', 'color', 'logoData', 'priceMode', 'theme', 'currency', 'address', 'telegram'];
 const BIG_LOGO = path.join(__dirname, 'fixtures', 'logo-1200x600.png');
 const SMALL_LOGO = path.join(__dirname, 'fixtures', 'logo-300x120.png');
 
@@ -54,20 +54,20 @@ test('opening fills every field from the record, empty values taking their fallb
   const { context, page } = await env.open();
   const cases = [
     [settingsRecord({ storeName: '', listNumber: 0, color: '', priceMode: '', theme: '', currency: '' }), {
-      sStoreName: '', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sInstagram: '', sChannel: '',
+      sStoreName: '', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sTelegram: '', sInstagram: '', sChannel: '',
       sColor: '#155e75', sPriceMode: 'sale-discount', sTheme: 'classic', sCurrency: 'rial',
     }, null],
     [settingsRecord({
       storeName: 'فروشگاه نور', listNumber: 42, phone: '021', website: 'w.example', whatsapp: '0912', instagram: '@i',
       channel: 't.me/c', color: '#aa3300', logoData: DOT_PNG, priceMode: 'all', theme: 'compact', currency: 'toman',
-      address: 'تهران، پلاک ۱۲',
+      address: 'تهران، پلاک ۱۲', telegram: '@shop_tg',
     }), {
-      sStoreName: 'فروشگاه نور', sListNumber: '42', sPhone: '021', sAddress: 'تهران، پلاک ۱۲', sWebsite: 'w.example', sWhatsapp: '0912', sInstagram: '@i',
+      sStoreName: 'فروشگاه نور', sListNumber: '42', sPhone: '021', sAddress: 'تهران، پلاک ۱۲', sWebsite: 'w.example', sWhatsapp: '0912', sTelegram: '@shop_tg', sInstagram: '@i',
       sChannel: 't.me/c', sColor: '#aa3300', sPriceMode: 'all', sTheme: 'compact', sCurrency: 'toman',
     }, DOT_PNG],
     // A record that lacks keys (as an older version stored it) reads the defaults.
     [{ storeName: 'قدیمی' }, {
-      sStoreName: 'قدیمی', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sInstagram: '', sChannel: '',
+      sStoreName: 'قدیمی', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sTelegram: '', sInstagram: '', sChannel: '',
       sColor: '#155e75', sPriceMode: 'sale-discount', sTheme: 'classic', sCurrency: 'rial',
     }, null],
   ];
@@ -81,13 +81,13 @@ test('opening fills every field from the record, empty values taking their fallb
   await context.close();
 });
 
-test('saving stores exactly the thirteen keys, trimmed, tells the unit and theme, and refreshes the list', async () => {
+test('saving stores exactly the fourteen keys, trimmed, tells the unit and theme, and refreshes the list', async () => {
   const { context, page } = await env.open();
   const dialogs = recordDialogs(page);
   await seed(page, { products: [LAMP], settings: { ...settingsRecord({ logoData: DOT_PNG }), extra: 'old key' } });
   await openWindow(page);
   for (const [id, value] of [['sStoreName', '  فروشگاه نور  '], ['sPhone', ' 021 '], ['sAddress', ' تهران، پلاک ۱۲ '], ['sWebsite', ' https://w.example '],
-    ['sWhatsapp', '0912 '], ['sInstagram', ' @i'], ['sChannel', '\tt.me/c\n'], ['sListNumber', '']]) {
+    ['sWhatsapp', '0912 '], ['sTelegram', ' @shop_tg '], ['sInstagram', ' @i'], ['sChannel', '\tt.me/c\n'], ['sListNumber', '']]) {
     await page.fill(`#${id}`, value);
   }
   await page.fill('#sColor', '#aa3300');
@@ -104,7 +104,7 @@ test('saving stores exactly the thirteen keys, trimmed, tells the unit and theme
   assert.deepEqual(stored, {
     storeName: 'فروشگاه نور', listNumber: 1, phone: '021', website: 'https://w.example', whatsapp: '0912',
     instagram: '@i', channel: 't.me/c', color: '#aa3300', logoData: DOT_PNG, priceMode: 'wholesale',
-    theme: 'modern', currency: 'toman', address: 'تهران، پلاک ۱۲',
+    theme: 'modern', currency: 'toman', address: 'تهران، پلاک ۱۲', telegram: '@shop_tg',
   });
   assert.equal(await pageColour(page), '#aa3300');
   // The list shows the new unit at once; the stored amounts stay in rial.

@@ -19,6 +19,7 @@ const SETTINGS_TEXT_FIELDS = [
   ['sAddress', 'address'],
   ['sWebsite', 'website'],
   ['sWhatsapp', 'whatsapp'],
+  ['sTelegram', 'telegram'],
   ['sInstagram', 'instagram'],
   ['sChannel', 'channel'],
 ];
@@ -135,6 +136,7 @@ function settingsFromWindow() {
     theme: value('sTheme') || DEFAULT_SETTINGS.theme,
     currency: value('sCurrency') || DEFAULT_SETTINGS.currency,
     address: text('sAddress'),
+    telegram: text('sTelegram'),
   };
 }
 
