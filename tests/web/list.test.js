@@ -561,7 +561,7 @@ test('toolbar and row buttons do what they say', async () => {
   }
   const today = new Date().toISOString().slice(0, 10);
   for (const [text, file] of [
-    ['خروجی Excel', 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
+    [['خروجی Excel', 'ساخت فایل Excel'], 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
     ['پشتیبان اطلاعات', `Tovrelin-Backup-${today}.json`], ['پشتیبان کامل برنامه', `Tovrelin-Full-Backup-${today}.zip`],
     ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['قالب ورود Excel (xlsx)', 'قالب-ورود-کالا.xlsx'],
     [['ساخت بسته خروجی', 'برای خودم / رایانه دیگر'], 'tovrelin-package-1.zip'],

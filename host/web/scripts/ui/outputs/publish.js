@@ -5,7 +5,8 @@ import { products, filtered } from '../../data/store.js';
 import { appSettings } from '../../data/settings.js';
 import { categories } from '../../data/categories.js';
 import { catalogHtml, catalogPieces } from '../../core/outputs/catalog-markup.js';
-import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from '../../core/outputs/workbook-write.js';
+import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook, workbookPriceFields } from '../../core/outputs/workbook-write.js';
+import { wireWorkbookWindow } from './workbook-window.js';
 import { sortByKnownTexts } from '../../data/text-ranks.js';
 import { persianNumber } from '../../core/text/persian-digits.js';
 import { packageBackupPieces } from '../../core/outputs/package-backup-pieces.js';
@@ -53,15 +54,16 @@ async function catalogNow(interactive) {
   return catalogHtml(await catalogTaken(interactive));
 }
 
-export function exportXlsx() {
+// prices: 'mode' (the catalogue's) or 'all' (workbook-window.js).
+export async function exportXlsx(prices = 'mode') {
   const stats = { cut: 0 };
-  downloadBlob(makeWorkbook(filtered, stats, sortByKnownTexts), XLSX_NAME);
+  const options = { currency: appSettings.currency, priceFields: workbookPriceFields(prices, appSettings.priceMode) };
+  downloadBlob(await makeWorkbook(filtered, stats, sortByKnownTexts, options), XLSX_NAME);
   if (stats.cut) {
     alert('فایل Excel ساخته شد، اما متن ' + persianNumber(stats.cut) + ' خانه بیش از '
       + persianNumber(XLSX_CELL_LIMIT) + ' نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.');
   }
 }
-
 
 export async function exportInteractiveHtml() {
   const name = catalogFileName(appSettings.listNumber);
@@ -208,7 +210,7 @@ export async function exportAllPackage(audience) {
 }
 
 export function wirePublish() {
-  document.getElementById('exportExcel').addEventListener('click', exportXlsx);
+  wireWorkbookWindow(exportXlsx);
   document.getElementById('exportCatalog').addEventListener('click', exportInteractiveHtml);
   document.getElementById('printCatalog').addEventListener('click', preparePrint);
   wirePackageWindow(exportAllPackage);
