@@ -259,6 +259,49 @@ test('a picked logo is reduced to 500 px, stored on save, kept by a save without
   await context.close();
 });
 
+test('a transparent logo stays a PNG with its transparent corners; the catalogue carries it so', async () => {
+  const { context, page } = await env.open();
+  recordDialogs(page);
+  // A round logo on no background, 800 px: its corners are transparent.
+  const png = Buffer.from(await page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 800;
+    canvas.height = 800;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#c0392b';
+    ctx.beginPath();
+    ctx.arc(400, 400, 380, 0, Math.PI * 2);
+    ctx.fill();
+    return canvas.toDataURL('image/png').split(',')[1];
+  }), 'base64');
+  await openWindow(page);
+  const before = await logoSrc(page);
+  await page.setInputFiles('#sLogo', { name: 'logo.png', mimeType: 'image/png', buffer: png });
+  await page.waitForFunction((old) => document.getElementById('sLogoPreview').getAttribute('src') !== old, before);
+  const picked = await logoSrc(page);
+  assert.match(picked, /^data:image\/png;base64,/);
+  await toolbarButton(page, SAVE).click();
+  assert.equal((await storedSettings(page)).logoData, picked);
+  const pixels = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const at = (x, y) => [...ctx.getImageData(x, y, 1, 1).data];
+    return { size: [img.naturalWidth, img.naturalHeight], corner: at(0, 0), centre: at(250, 250) };
+  }, picked);
+  assert.deepEqual(pixels.size, [500, 500]);
+  assert.equal(pixels.corner[3], 0, 'the corner stays transparent');
+  assert.deepEqual(pixels.centre, [0xc0, 0x39, 0x2b, 255]);
+  const cat = await readCatalogue(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file));
+  assert.equal(cat.logo, picked);
+  await context.close();
+});
+
 test('a save that storage refuses is reported, and the previous settings stay in effect', async () => {
   const { context, page } = await env.open();
   const dialogs = recordDialogs(page);

@@ -159,7 +159,7 @@ async function onLogoChosen(event) {
   if (!file) return;
   const pick = ++settingsLogoPick;
   try {
-    const dataUrl = await compressImage(file, 500, 0.85);
+    const dataUrl = await compressImage(file, 500, 0.85, { keepTransparency: true });
     if (pick === settingsLogoPick) showSettingsLogo(dataUrl);
   } catch (e) {
     // left as it was
