@@ -8,6 +8,7 @@ import { readAmount, readStatus } from '../text/amount-text.js';
 import { PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
 import { RIAL, TOMAN, RIAL_WORDS, TOMAN_WORDS, UNIT_LABELS } from '../product/money.js';
 import { XLSX_TITLES } from '../outputs/workbook-write.js';
+import { wooCommerceColumns } from './woocommerce-columns.js';
 
 export { PRICE_FIELDS };
 
@@ -331,12 +332,19 @@ function fitsHeaderless(rows) {
 
 function headerMapping(sheet, sheetIndex, header, shopUnit) {
   const start = header.index + header.rowsUsed;
-  const columns = makeColumns(sheet.rows, header.index, header.byCol, header.titles, shopUnit, [], header.texts);
-  settleQuantity(columns, sheet.rows, start);
-  offerLikely(columns, sheet.rows, start);
+  const woo = header.rowsUsed === 1 ? wooCommerceColumns(sheet.rows[header.index]) : null;
+  const columns = makeColumns(sheet.rows, header.index, woo ? woo.byCol : header.byCol, header.titles, shopUnit, [], header.texts);
+  if (woo) {
+    for (const column of columns) if (woo.offered.has(column.col)) column.likely = woo.offered.get(column.col);
+  } else {
+    settleQuantity(columns, sheet.rows, start);
+    offerLikely(columns, sheet.rows, start);
+  }
+  let layout = isOwnHeader(sheet.rows[header.index]) ? 'own' : 'header';
+  if (woo) layout = 'woocommerce';
   return {
     sheet: sheetIndex, sheetName: sheet.name, headerRow: header.index, headerRows: header.rowsUsed, firstDataRow: start,
-    layout: isOwnHeader(sheet.rows[header.index]) ? 'own' : 'header', statusCodeColumn: -1, columns,
+    layout, statusCodeColumn: -1, columns,
   };
 }
 

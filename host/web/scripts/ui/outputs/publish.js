@@ -23,6 +23,7 @@ import { catalogFileName, packageFileName } from '../../core/outputs/output-name
 import { addPrintBar } from './print-bar.js';
 import { FOR_CUSTOMER, packageBackupData, packageGuideText } from '../../core/outputs/package-audience.js';
 import { wirePackageWindow } from './package-window.js';
+import { wireFeedWindow } from './feed-window.js';
 
 function adText() {
   const adBox = document.getElementById('adText');
@@ -214,4 +215,5 @@ export function wirePublish() {
   document.getElementById('exportCatalog').addEventListener('click', exportInteractiveHtml);
   document.getElementById('printCatalog').addEventListener('click', preparePrint);
   wirePackageWindow(exportAllPackage);
+  wireFeedWindow();
 }
