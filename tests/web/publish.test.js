@@ -327,3 +327,25 @@ test("a customer's package holds only what its catalogue shows: no other price i
     await context.close();
   }
 });
+
+test("a customer's backup.json restores as the customer's own list: the shown products with the shown prices", async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP, settings: settingsRecord({ priceMode: 'sale' }) });
+  const pack = await downloadFrom(page, PACKAGE_FOR_CUSTOMER);
+  const backup = Buffer.from(await (await JSZip.loadAsync(pack.bytes)).file('backup.json').async('uint8array'));
+  const target = await env.open();
+  const dialogs = [];
+  const finished = new Promise((resolve) => target.page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.accept();
+    if (d.type() === 'alert') resolve();
+  }));
+  await target.page.setInputFiles('#backupInput', { name: 'backup.json', mimeType: 'application/json', buffer: backup });
+  await finished;
+  assert.equal(dialogs[dialogs.length - 1], 'بازیابی با موفقیت انجام شد.', JSON.stringify(dialogs));
+  const restored = (await storedProducts(target.page)).sort((a, b) => a.id - b.id);
+  assert.deepEqual(restored.map((p) => [p.name, p.price, p.purchasePrice, p.wholesalePrice]),
+    [...SHOP].sort((a, b) => a.id - b.id).map((p) => [p.name, Number(p.price) > 0 ? p.price : undefined, undefined, undefined]));
+  await target.context.close();
+  await context.close();
+});
