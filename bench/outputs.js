@@ -137,14 +137,15 @@ async function openMenuOf(page, buttonId) {
   }, buttonId);
 }
 
-async function timed(page, buttonId) {
+// answerId: the button that answers the window buttonId opens, if any.
+async function timed(page, buttonId, answerId = null) {
   await openMenuOf(page, buttonId);
   await startWatch(page);
   const cpu0 = await cpuSeconds(page.cdp);
   const t0 = Date.now();
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 1200000 }),
-    page.click(buttonId, { timeout: 1200000 }),
+    page.click(buttonId, { timeout: 1200000 }).then(() => answerId && page.click(answerId)),
   ]);
   const ms = Date.now() - t0;
   const cpu = (await cpuSeconds(page.cdp)) - cpu0;
@@ -283,7 +284,7 @@ const PACKAGE_RUNS = Number(process.env.PACKAGE_RUNS || 3);
     report('catalogue file, first after page load', await timed(page, '#exportCatalog'));
     report('catalogue file, again', await timed(page, '#exportCatalog'));
     await ready();
-    packageReport('export package, first after page load', await timed(page, '#exportPackage'));
+    packageReport('export package, first after page load', await timed(page, '#exportPackage', '#packageForShop'));
     await context.close();
 
     // The first package after a restore, with no idle time at all: each run
@@ -308,7 +309,7 @@ const PACKAGE_RUNS = Number(process.env.PACKAGE_RUNS || 3);
       await fresh.setInputFiles('#backupInput', backupFile);
       await restored;
       const restoreMs = Date.now() - t0;
-      const r = await timed(fresh, '#exportPackage');
+      const r = await timed(fresh, '#exportPackage', '#packageForShop');
       const lines = progressLines(r);
       restores.push({ restoreMs, ...r, lines });
       console.log(`  run ${run}: restore ${String(restoreMs).padStart(6)} ms; package ${String(r.ms).padStart(6)} ms (main-thread CPU ${(r.cpu * 1000).toFixed(0)} ms) ${mb(r.bytes)}, `
@@ -344,7 +345,7 @@ const PACKAGE_RUNS = Number(process.env.PACKAGE_RUNS || 3);
       };
     }));
     console.log(`stored without copies, then a page load: output copies kept before the press: ${copiesKept}`);
-    packageReport('export package, no copy made yet', await timed(cold, '#exportPackage'));
+    packageReport('export package, no copy made yet', await timed(cold, '#exportPackage', '#packageForShop'));
     await bare.close();
     console.log(`\nload average at the end ${loadAverage()}`);
   } finally {

@@ -127,7 +127,7 @@ async function exportFigures(page) {
       let sizes;
       for (let i = 0; i < runs; i++) {
         let t = performance.now();
-        exportXlsx();
+        await exportXlsx();
         ours.push(performance.now() - t);
 
         // SheetJS: the same rows, headings, merges and links, stored as well.
@@ -154,13 +154,17 @@ async function exportFigures(page) {
         XLSX.utils.book_append_sheet(wb, ws, 'لیست قیمت');
         const out = XLSX.write(wb, { type: 'array', bookType: 'xlsx', compression: false });
         sheetjs.push(performance.now() - t);
-        sizes = { ours: makeZip(xlsxParts(store.filtered)).size, sheetjs: out.byteLength };
+        sizes = {
+          ours: (await workbook.makeWorkbook(store.filtered)).size,
+          stored: makeZip(xlsxParts(store.filtered)).size,
+          sheetjs: out.byteLength,
+        };
       }
       return { ours, sheetjs, sizes };
     }, RUNS);
     const ours = median(exportTimes.ours);
     const theirs = median(exportTimes.sheetjs);
-    console.log(`export of ${N} products: median ${ms(ours)} over ${RUNS} runs (${exportTimes.sizes.ours} bytes)`);
+    console.log(`export of ${N} products: median ${ms(ours)} over ${RUNS} runs (${exportTimes.sizes.ours} bytes compressed, ${exportTimes.sizes.stored} stored)`);
     console.log(`SheetJS writing the same rows: median ${ms(theirs)} (${exportTimes.sizes.sheetjs} bytes); `
       + `SheetJS / ours = ${(theirs / ours).toFixed(2)}`);
 
@@ -300,7 +304,7 @@ async function importFigures(context, page) {
     const ownWorkbook = await page.evaluate(async () => {
       const { list, workbook } = window.__tovrelin;
       list.apply();
-      const blob = workbook.makeWorkbook(window.__tovrelin.store.filtered);
+      const blob = await workbook.makeWorkbook(window.__tovrelin.store.filtered);
       return Array.from(new Uint8Array(await blob.arrayBuffer()));
     });
     const workbooks = [

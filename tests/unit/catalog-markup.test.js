@@ -117,7 +117,9 @@ test('pictures given for the output replace the stored ones; a product left out 
   const html = catalogHtml({ products, settings: settings(), pictures: new Map([[1, 'data:image/jpeg;base64,SMALL']]) });
   assert.deepEqual([...html.matchAll(/<img src="([^"]*)" alt="(\w)">/g)].map((m) => [m[2], m[1]]), [['a', 'data:image/jpeg;base64,SMALL']]);
   assert.ok(!html.includes('FULL') && !html.includes('OTHER'));
-  assert.equal(html.match(/بدون عکس/g).length, 1);
+  // The list has a picture column; the product without a picture leaves its cell empty.
+  assert.deepEqual(html.match(/<td class="pic">[^]*?<\/td>/g).map((td) => td.includes('<img')), [true, false]);
+  assert.ok(!html.includes('بدون عکس'));
   // Without the map each product's own picture goes in.
   assert.equal([...catalogHtml({ products, settings: settings() }).matchAll(/<img src="data:image\/jpeg;base64,(FULL|OTHER)"/g)].length, 2);
 });

@@ -239,7 +239,8 @@ test('label fit: the price always, then what fits in order of need; what is tick
     [layoutById('a4-2x4'), discounted, ['category']], // the name's second line comes before it
     [layoutById('single-40x30'), plain, ['category']],
     [layoutById('single-40x30'), discounted, ['store', 'category', 'status', 'date']],
-    [custom(30, 15), plain, ['qr', 'store', 'category', 'status', 'date']],
+    // The barcode comes with its digits, so the name gives way to them here.
+    [custom(30, 15), plain, ['name', 'qr', 'store', 'category', 'status', 'date']],
     [custom(20, 10), plain, ['barcode', 'qr', 'store', 'category', 'status', 'date']],
   ];
   for (const [layout, p, dropped] of table) {

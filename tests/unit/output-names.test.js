@@ -15,7 +15,8 @@ test('output names keep the list number\'s digits only: no folder, no way out of
   for (const [listNumber, digits] of cases) {
     assert.equal(catalogFileName(listNumber), 'catalog-' + digits + '.html', String(listNumber));
     assert.equal(packageFileName(listNumber), 'tovrelin-package-' + digits + '.zip', String(listNumber));
-    assert.equal(imagesZipName(listNumber), 'price-list-' + digits + '-images.zip', String(listNumber));
+    assert.equal(packageFileName(listNumber, true), 'tovrelin-catalog-' + digits + '.zip', String(listNumber));
+    assert.equal(imagesZipName(listNumber, 'story', new Date(2026, 0, 5, 23, 59)), 'price-list-' + digits + '-story-2026-01-05-images.zip', String(listNumber));
   }
 });
 

@@ -16,7 +16,7 @@ test('the sheet: a heading row per category, a link relationship per product wit
   assert.match(sheet, /<v>1000000000000000000000<\/v>/, 'no exponent in numbers');
   assert.match(parts.get('xl/worksheets/_rels/sheet1.xml.rels'), /Target="https:\/\/x.example\/\?a=1&amp;b=2"/);
 
-  const zip = await JSZip.loadAsync(await makeWorkbook([{ id: 1, name: 'a' }]).arrayBuffer());
+  const zip = await JSZip.loadAsync(await (await makeWorkbook([{ id: 1, name: 'a' }])).arrayBuffer());
   assert.ok(zip.file('xl/workbook.xml') && !zip.file('xl/worksheets/_rels/sheet1.xml.rels'), 'no relationships part without links');
 });
 
@@ -52,7 +52,7 @@ test('a list long enough to be written in many pieces gives every part whole and
     category: 'دسته ' + (i % 40), price: i * 1000, status: 'موجود', url: i % 3 ? 'https://e.example/' + i + '?a&b' : '',
   }));
   const parts = xlsxParts(list);
-  const zip = await JSZip.loadAsync(await makeWorkbook(list).arrayBuffer());
+  const zip = await JSZip.loadAsync(await (await makeWorkbook(list)).arrayBuffer());
   assert.deepEqual(Object.keys(zip.files), [...parts.keys()]);
   for (const [name, text] of parts) assert.equal(await zip.file(name).async('string'), text, name);
 

@@ -313,7 +313,7 @@ test('a dismissed question changes nothing, and the same file asks again', async
 test('the export package backup restores products and categories; its settings and ad text only when asked for', async () => {
   const opened = await openWith(RECORDS, SAVED_CATEGORIES);
   const { page } = opened;
-  const { buf } = await downloadFrom(page, 'ساخت بسته خروجی');
+  const { buf } = await downloadFrom(page, ['ساخت بسته خروجی', 'برای خودم / رایانه دیگر']);
   const packageBackup = await (await JSZip.loadAsync(buf)).file('backup.json').async('nodebuffer');
 
   // Other products, settings and ad text by the time the package comes back.
@@ -487,12 +487,19 @@ test('the full program backup: the page, the guide and the data backup; the page
     '5) فایل JSON کنار این راهنما، پشتیبان اطلاعات فروشگاه است (کالاها با عکس، دسته‌بندی‌ها، تنظیمات فروشگاه و متن تبلیغ).',
     '   برای بازگرداندن آن، در برنامه دکمه «بازیابی اطلاعات» را بزنید و همین فایل JSON را انتخاب کنید.',
   ].join('\n'), 'utf8').toString('hex'));
-  // The guide's local header follows index.html's record; its name is not ASCII.
+  // The guide's local header, found through the central directory: its
+  // name is not ASCII. Every entry compressed and dated today.
   const html = await zip.file('index.html').async('string');
-  const guideHeader = 30 + 'index.html'.length + Buffer.byteLength(html);
+  const central = buf.readUInt32LE(buf.length - 22 + 16);
+  const guideHeader = buf.readUInt32LE(central + 46 + 'index.html'.length + 42);
   assert.equal(buf.readUInt32LE(guideHeader), 0x04034B50);
   assert.equal(buf.readUInt16LE(guideHeader + 6), 0x0800);
   assert.equal(buf.readUInt16LE(6), 0, 'index.html has an ASCII name');
+  assert.deepEqual([buf.readUInt16LE(8), buf.readUInt16LE(guideHeader + 8)], [8, 8], 'deflated');
+  assert.ok(buf.length * 2 < Buffer.byteLength(html), `${buf.length} bytes for a page of ${Buffer.byteLength(html)}`);
+  const today = new Date();
+  const day = ((today.getFullYear() - 1980) << 9) | ((today.getMonth() + 1) << 5) | today.getDate();
+  assert.deepEqual([buf.readUInt16LE(12), buf.readUInt16LE(guideHeader + 12)], [day, day], 'dated today');
   assert.ok(html.startsWith('<!doctype html>\n<html lang="fa" dir="rtl"'), html.slice(0, 60));
   assert.match(html, /<td class="name">[^<]*(<a[^>]*>)?پیچ/, 'the table as last drawn');
 

@@ -102,9 +102,12 @@ test('single 40 × 30 labels with every field: copies, the QR code holds the nor
       width: box.width, height: box.height,
       amounts: [...el.querySelectorAll('.price-num')].every((a) => inside(a.getBoundingClientRect())),
       codes: [...el.querySelectorAll('.label-barcode, .label-qr')].every((c) => inside(c.getBoundingClientRect())),
+      digits: [...el.querySelectorAll('.label-barcode .label-code-text')].map((d) => (inside(d.getBoundingClientRect()) ? d.textContent : null)),
       text: el.textContent,
     };
   }));
+  // The digits under each barcode, whole and inside the label, at this small size too.
+  assert.deepEqual(seen.map((l) => l.digits), [['5901234123457'], ['5901234123457'], ['ab-12'], ['ab-12']]);
   for (const l of seen) {
     assert.ok(Math.abs(l.width - 40 * MM) < 0.5 && Math.abs(l.height - 30 * MM) < 0.5, `${l.width}×${l.height}`);
     assert.ok(l.amounts && l.codes, JSON.stringify(l));

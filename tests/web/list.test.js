@@ -545,7 +545,10 @@ test('toolbar and row buttons do what they say', async () => {
   const { context, page } = await openSeeded(env, { products: SHOP });
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
-  const click = (text) => page.getByRole('button', { name: text, exact: true }).click();
+  // A text, or texts clicked one after another (a window's answer).
+  const click = async (texts) => {
+    for (const text of [].concat(texts)) await page.getByRole('button', { name: text, exact: true }).click();
+  };
   const windowShown = (id) => page.locator('#' + id).evaluate((m) => m.classList.contains('show'));
   for (const [text, modal, close] of [
     ['+ محصول جدید', 'productModal', '#eCancel'], ['مدیریت دسته‌ها', 'categoryModal', '#closeCategories'],
@@ -558,10 +561,11 @@ test('toolbar and row buttons do what they say', async () => {
   }
   const today = new Date().toISOString().slice(0, 10);
   for (const [text, file] of [
-    ['خروجی Excel', 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
+    [['خروجی Excel', 'ساخت فایل Excel'], 'Tovrelin-Price-List.xlsx'], ['کاتالوگ HTML', 'catalog-1.html'],
     ['پشتیبان اطلاعات', `Tovrelin-Backup-${today}.json`], ['پشتیبان کامل برنامه', `Tovrelin-Full-Backup-${today}.zip`],
     ['قالب ورود Excel', 'قالب-ورود-کالا.csv'], ['قالب ورود Excel (xlsx)', 'قالب-ورود-کالا.xlsx'],
-    ['ساخت بسته خروجی', 'tovrelin-package-1.zip'],
+    [['ساخت بسته خروجی', 'برای خودم / رایانه دیگر'], 'tovrelin-package-1.zip'],
+    [['ساخت بسته خروجی', 'برای مشتری'], 'tovrelin-catalog-1.zip'],
   ]) {
     const [download] = await Promise.all([page.waitForEvent('download'), click(text)]);
     assert.equal(download.suggestedFilename(), file, text);

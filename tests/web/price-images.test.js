@@ -118,7 +118,14 @@ test('20 products in the post size: a zip of numbered PNGs of 1080 × 1350, each
     .map((f) => [f.weight, f.status]).sort()), [['400', 'loaded'], ['700', 'loaded']]);
 
   const zip = await download(page);
-  assert.equal(zip.name, 'price-list-7-images.zip');
+  const d = new Date();
+  const today = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  assert.equal(zip.name, `price-list-7-post-${today}-images.zip`, 'named by size and day');
+  // unzip lists each entry with today's date, not 1980's zero.
+  const listed = require('node:child_process').execFileSync('unzip', ['-l', zip.file], { encoding: 'utf8' })
+    .split('\n').filter((line) => /\.png$/.test(line.trim()));
+  assert.equal(listed.length, pages);
+  assert.ok(listed.every((line) => line.includes(today)), listed.join('\n'));
   const names = zipEntries(zip.bytes).map((e) => e.name);
   assert.deepEqual(names, Array.from({ length: pages }, (_, i) => `price-list-7-${i + 1}.png`));
   const archive = await JSZip.loadAsync(zip.bytes);
@@ -146,7 +153,8 @@ test('a long name gives way with an ellipsis while its price stays whole, in eve
     product(1, { name: LONG_NAME, category: 'شارژر', price: 123456789012, discountPrice: 98765432109 }),
     product(2, { name: 'کابل', category: 'شارژر', price: 90000 }),
   ];
-  const amount = (n) => new Intl.NumberFormat('fa-IR').format(n);
+  // Grouped with the mark the images' font draws raised, as «٬» shows elsewhere.
+  const amount = (n) => new Intl.NumberFormat('fa-IR').format(n).replace(/\u066C/g, '\u02BC');
   for (const size of ['post', 'square', 'story', 'a4']) {
     for (const pictures of [false, true]) {
       const layout = await page.evaluate(async ({ products, size: id, pictures: withPictures }) => {
@@ -273,3 +281,21 @@ for (const [what, shares] of [['a browser that shares files', true], ['one that 
       Array.from({ length: pages }, (_, i) => [`price-list-7-${i + 1}.png`, 'image/png', true]));
   });
 }
+
+test('the thousands mark of the images sits above the line, as «٬» does, and not on it as a comma', async () => {
+  const { page } = await openSeeded(env, { products: shop(2), local: { [SETTINGS_KEY]: JSON.stringify(SETTINGS) } });
+  await openImagesWindow(page);
+  await imagesReady(page);
+  const layout = await shownLayout(page);
+  const prices = layout.pages[0].items.filter((i) => i.kind === 'product').map((i) => i.price);
+  assert.ok(prices.some((p) => p.text.includes('\u02BC')) && prices.every((p) => !/[,\u066C]/.test(p.text)), prices.map((p) => p.text).join(' / '));
+  // Measured in the very font and size the prices are drawn in: the mark's
+  // ink ends above the baseline; a comma's (and the font's own «٬») below.
+  const bottoms = await page.evaluate((font) => {
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = font;
+    return ['\u02BC', ',', '\u066C'].map((c) => ctx.measureText(c).actualBoundingBoxDescent);
+  }, prices[0].font);
+  assert.ok(bottoms[0] < 0, `the mark ends ${-bottoms[0]} px above the line`);
+  assert.ok(bottoms[1] > 0 && bottoms[2] > 0, `comma and the font's «٬» go below the line: ${bottoms}`);
+});

@@ -55,11 +55,19 @@ async function saveDownload(download) {
   return { name: download.suggestedFilename(), file, bytes: fs.readFileSync(file) };
 }
 
-// Clicks a button and resolves with the download it starts.
-async function downloadFrom(page, name) {
-  const [download] = await Promise.all([page.waitForEvent('download'), toolbarButton(page, name).click()]);
+// Clicks a button (or buttons one after another: a window's answer after
+// the button that opened it) and resolves with the download it starts.
+async function downloadFrom(page, names) {
+  const clicks = async () => {
+    for (const name of [].concat(names)) await toolbarButton(page, name).click();
+  };
+  const [download] = await Promise.all([page.waitForEvent('download'), clicks()]);
   return saveDownload(download);
 }
+
+// The export package's button and the answer to its window.
+const PACKAGE_FOR_SHOP = ['ساخت بسته خروجی', 'برای خودم / رایانه دیگر'];
+const PACKAGE_FOR_CUSTOMER = ['ساخت بسته خروجی', 'برای مشتری'];
 
 // Opens a downloaded catalogue from disk in a page of its own, as a customer
 // would; any dialog it raised would be recorded in `dialogs`.
@@ -90,8 +98,9 @@ function readCatalogue(page) {
         status: text(tr.querySelector('.status-cell .badge')),
         badge: tr.querySelector('.status-cell .badge').className,
         link: tr.cells[1].querySelector('a') && tr.cells[1].querySelector('a').getAttribute('href'),
-        pictureLink: tr.cells[3].querySelector('a') && tr.cells[3].querySelector('a').getAttribute('href'),
-        picture: tr.cells[3].querySelector('img') ? tr.cells[3].querySelector('img').getAttribute('src') : text(tr.cells[3].querySelector('.noimg')),
+        pictureLink: tr.querySelector('td.pic a') && tr.querySelector('td.pic a').getAttribute('href'),
+        picture: tr.querySelector('td.pic img') ? tr.querySelector('td.pic img').getAttribute('src') : null,
+        pictureCell: !!tr.querySelector('td.pic'),
         search: tr.dataset.search,
         dataCat: tr.dataset.cat,
         dataStatus: tr.dataset.status,
@@ -100,6 +109,9 @@ function readCatalogue(page) {
       title: document.title,
       storeName: text(document.querySelector('.head h1')),
       meta: document.querySelector('.head .meta').innerText,
+      contacts: [...document.querySelectorAll('.head .contacts .contact')].map((c) => ({
+        key: c.dataset.contact, text: c.textContent, href: c.getAttribute('href'), link: c.tagName === 'A',
+      })),
       logo: document.querySelector('.head img.logo') && document.querySelector('.head img.logo').getAttribute('src'),
       headings: [...document.querySelectorAll('.table thead th')].map((th) => th.textContent),
       rows,
@@ -137,5 +149,5 @@ function zipEntries(bytes) {
 
 module.exports = {
   AVAILABLE, UNAVAILABLE, NO_CATEGORY, DOT_PNG, ZED, CABLE, BULB, LAMP, SHOP,
-  settingsRecord, toolbarButton, saveDownload, downloadFrom, openFile, readCatalogue, zipEntries,
+  settingsRecord, toolbarButton, saveDownload, downloadFrom, PACKAGE_FOR_SHOP, PACKAGE_FOR_CUSTOMER, openFile, readCatalogue, zipEntries,
 };

@@ -9,15 +9,16 @@ const { usePage } = require('./harness');
 const { VERSION } = require('./version');
 const {
   NO_CATEGORY, LAMP, SHOP, settingsRecord, toolbarButton, downloadFrom, openFile, readCatalogue, zipEntries,
+  PACKAGE_FOR_SHOP, PACKAGE_FOR_CUSTOMER,
 } = require('./publish-helpers');
 const { seed, storedProducts, withoutKeys } = require('./data-helpers');
 
 const env = usePage();
 
 const PRINT = 'چاپ / PDF';
-const PACKAGE = 'ساخت بسته خروجی';
+const PACKAGE = PACKAGE_FOR_SHOP;
 const CATALOGUE = 'کاتالوگ HTML';
-const GUIDE = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
+const OPENING = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
 const DEFAULT_ORDER = [`cat:${NO_CATEGORY}`, 'Zed Gamma', 'cat:برق', 'Cable Beta', 'cat:نور', 'Bulb Delta', 'Lamp Alpha'];
 const sequence = (cat) => cat.rows.map((r) => (r.cat !== undefined ? `cat:${r.cat}` : r.name));
 
@@ -166,7 +167,10 @@ test('the export package: entries in order, DEFLATE, the catalogue file, every p
   // Every product, in id order, whole and in rial.
   assert.deepEqual(withoutKeys(backup.products), [...SHOP].sort((a, b) => a.id - b.id));
   assert.equal(backup.adText, adText);
-  assert.equal(await zip.file('راهنما.txt').async('string'), GUIDE);
+  const guide = await zip.file('راهنما.txt').async('string');
+  assert.match(guide, /^این بسته برای خود فروشگاه است/);
+  assert.match(guide, /قیمت خرید و قیمت همکاری هم/);
+  assert.ok(guide.endsWith('\n' + OPENING), guide);
   assert.ok(pack.bytes.length < Buffer.byteLength(catalogue) + Buffer.byteLength(backupText), 'compressed below its texts');
   await context.close();
 });
@@ -200,8 +204,11 @@ test('while a package is compressed the button shows it and stays usable: a seco
   });
   const downloads = [];
   page.on('download', (d) => downloads.push(d));
-  await toolbarButton(page, PACKAGE).click();
-  await toolbarButton(page, PACKAGE).click();
+  // Each press answered in the window at once, so that the second comes
+  // while the first package is made.
+  for (let i = 0; i < 2; i++) {
+    await page.evaluate(() => ['exportPackage', 'packageForShop'].forEach((id) => document.getElementById(id).click()));
+  }
   await page.waitForFunction(() => window.busyLog.length === 4, null, { timeout: 60000 });
   await page.waitForTimeout(500);
   assert.deepEqual(await page.evaluate(() => window.busyLog), [
@@ -249,6 +256,97 @@ test("the package's backup.json restores products and categories; asked, No leav
   }));
   assert.deepEqual(withoutKeys((await storedProducts(target.page)).sort((a, b) => a.id - b.id)), [...SHOP].sort((a, b) => a.id - b.id));
   assert.deepEqual(restored, { categories: ['ابزار', 'برق', 'نور'], settings: other, adText: 'متن مقصد' });
+  await target.context.close();
+  await context.close();
+});
+
+// The price fields a catalogue in each mode shows for a product (those with
+// an amount): what a customer's package may carry of its prices.
+function pricesShown(p, mode) {
+  const has = (field) => Number(p[field]) > 0;
+  const fields = {
+    sale: ['price'],
+    wholesale: [has('wholesalePrice') ? 'wholesalePrice' : 'price'],
+    consumer: [has('consumerPrice') ? 'consumerPrice' : 'price'],
+    all: ['purchasePrice', 'price', 'wholesalePrice', 'consumerPrice', 'discountPrice'],
+  }[mode] || ['price', 'discountPrice'];
+  return fields.filter(has);
+}
+const SHOWN_FIELDS = ['id', 'sku', 'barcode', 'name', 'description', 'category', 'status', 'url', 'imageData'];
+
+test('the package window has no answer chosen: Enter makes nothing, Escape closes, each answer makes its package', async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP });
+  const downloads = [];
+  page.on('download', (d) => downloads.push(d.suggestedFilename()));
+  await toolbarButton(page, PACKAGE[0]).click();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'packageModal');
+  assert.equal(await page.getByRole('dialog', { name: 'این بسته برای چه کسی است؟' }).count(), 1);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'برای مشتری');
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => document.getElementById('packageModal').classList.contains('show')), false);
+  assert.deepEqual(downloads, [], 'neither Enter nor Escape made a package');
+  assert.equal((await downloadFrom(page, PACKAGE_FOR_CUSTOMER)).name, 'tovrelin-catalog-1.zip');
+  assert.equal((await downloadFrom(page, PACKAGE_FOR_SHOP)).name, 'tovrelin-package-1.zip');
+  await context.close();
+});
+
+test("a customer's package holds only what its catalogue shows: no other price in any field of any product, no private setting", async () => {
+  for (const mode of ['sale-discount', 'sale', 'wholesale', 'consumer', 'all']) {
+    const { context, page } = await env.open();
+    const settings = settingsRecord({
+      priceMode: mode, phone: '021-555', whatsapp: '0912', address: 'تهران', logoData: 'data:image/jpeg;base64,AAAA',
+      secretNote: 'یادداشت داخلی', backupFolderName: 'D:/shop',
+    });
+    const products = SHOP.map((p) => ({ ...p, quantity: 7, priceHistory: { price: [{ at: '2024-01-01', from: 1, to: 2 }] }, costNote: 'x' }));
+    await seed(page, { products, settings, adText: 'تبلیغ', categories: ['ابزار'] });
+    await page.fill('#q', 'l');
+    const pack = await downloadFrom(page, PACKAGE_FOR_CUSTOMER);
+    const zip = await JSZip.loadAsync(pack.bytes);
+    const backup = JSON.parse(await zip.file('backup.json').async('string'));
+    const shown = products.filter((p) => /l/i.test(p.name));
+    assert.deepEqual(backup.products.map((p) => p.id).sort(), shown.map((p) => p.id).sort(), mode);
+    for (const p of backup.products) {
+      const source = products.find((q) => q.id === p.id);
+      const allowed = [...SHOWN_FIELDS, ...pricesShown(source, mode)];
+      for (const field of Object.keys(p)) assert.ok(allowed.includes(field), `${mode}: ${field} of ${p.name}`);
+      for (const field of allowed) if (source[field] !== undefined && Number(source[field]) !== 0) assert.deepEqual(p[field], source[field], `${mode}: ${field}`);
+    }
+    assert.equal(backup.settings.secretNote, undefined);
+    assert.equal(backup.settings.backupFolderName, undefined);
+    assert.deepEqual([backup.settings.phone, backup.settings.whatsapp, backup.settings.address, backup.settings.priceMode], ['021-555', '0912', 'تهران', mode]);
+    assert.deepEqual(backup.categories, ['برق', 'نور'], 'only the shown products\' categories');
+    assert.equal(backup.adText, 'تبلیغ');
+    const guide = await zip.file('راهنما.txt').async('string');
+    assert.match(guide, /^این بسته برای مشتری است/);
+    assert.equal(guide.includes('قیمت خرید و قیمت‌های دیگر'), mode !== 'all', guide);
+    const catalogue = await zip.file('catalog-1.html').async('string');
+    assert.ok(catalogue.includes('Lamp Alpha') && catalogue.includes('Cable Beta'));
+    await context.close();
+  }
+});
+
+test("a customer's backup.json restores as the customer's own list: the shown products with the shown prices", async () => {
+  const { context, page } = await env.open();
+  await seed(page, { products: SHOP, settings: settingsRecord({ priceMode: 'sale' }) });
+  const pack = await downloadFrom(page, PACKAGE_FOR_CUSTOMER);
+  const backup = Buffer.from(await (await JSZip.loadAsync(pack.bytes)).file('backup.json').async('uint8array'));
+  const target = await env.open();
+  const dialogs = [];
+  const finished = new Promise((resolve) => target.page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.accept();
+    if (d.type() === 'alert') resolve();
+  }));
+  await target.page.setInputFiles('#backupInput', { name: 'backup.json', mimeType: 'application/json', buffer: backup });
+  await finished;
+  assert.equal(dialogs[dialogs.length - 1], 'بازیابی با موفقیت انجام شد.', JSON.stringify(dialogs));
+  const restored = (await storedProducts(target.page)).sort((a, b) => a.id - b.id);
+  assert.deepEqual(restored.map((p) => [p.name, p.price, p.purchasePrice, p.wholesalePrice]),
+    [...SHOP].sort((a, b) => a.id - b.id).map((p) => [p.name, Number(p.price) > 0 ? p.price : undefined, undefined, undefined]));
   await target.context.close();
   await context.close();
 });

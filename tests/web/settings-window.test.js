@@ -17,8 +17,8 @@ const env = usePage();
 const OPEN = 'تنظیمات فروشگاه';
 const SAVE = 'ذخیره تنظیمات';
 const CANCEL = 'انصراف';
-const FIELDS = ['sStoreName', 'sListNumber', 'sPhone', 'sAddress', 'sWebsite', 'sWhatsapp', 'sInstagram', 'sChannel', 'sColor', 'sPriceMode', 'sTheme', 'sCurrency'];
-const KEYS = ['storeName', 'listNumber', 'phone', 'website', 'whatsapp', 'instagram', 'channel', 'color', 'logoData', 'priceMode', 'theme', 'currency', 'address'];
+const FIELDS = ['sStoreName', 'sListNumber', 'sPhone', 'sAddress', 'sWebsite', 'sWhatsapp', 'sTelegram', 'sInstagram', 'sChannel', 'sColor', 'sPriceMode', 'sTheme', 'sCurrency'];
+const KEYS = ['storeName', 'listNumber', 'phone', 'website', 'whatsapp', 'instagram', 'channel', 'color', 'logoData', 'priceMode', 'theme', 'currency', 'address', 'telegram'];
 const BIG_LOGO = path.join(__dirname, 'fixtures', 'logo-1200x600.png');
 const SMALL_LOGO = path.join(__dirname, 'fixtures', 'logo-300x120.png');
 
@@ -54,20 +54,20 @@ test('opening fills every field from the record, empty values taking their fallb
   const { context, page } = await env.open();
   const cases = [
     [settingsRecord({ storeName: '', listNumber: 0, color: '', priceMode: '', theme: '', currency: '' }), {
-      sStoreName: '', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sInstagram: '', sChannel: '',
+      sStoreName: '', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sTelegram: '', sInstagram: '', sChannel: '',
       sColor: '#155e75', sPriceMode: 'sale-discount', sTheme: 'classic', sCurrency: 'rial',
     }, null],
     [settingsRecord({
       storeName: 'فروشگاه نور', listNumber: 42, phone: '021', website: 'w.example', whatsapp: '0912', instagram: '@i',
       channel: 't.me/c', color: '#aa3300', logoData: DOT_PNG, priceMode: 'all', theme: 'compact', currency: 'toman',
-      address: 'تهران، پلاک ۱۲',
+      address: 'تهران، پلاک ۱۲', telegram: '@shop_tg',
     }), {
-      sStoreName: 'فروشگاه نور', sListNumber: '42', sPhone: '021', sAddress: 'تهران، پلاک ۱۲', sWebsite: 'w.example', sWhatsapp: '0912', sInstagram: '@i',
+      sStoreName: 'فروشگاه نور', sListNumber: '42', sPhone: '021', sAddress: 'تهران، پلاک ۱۲', sWebsite: 'w.example', sWhatsapp: '0912', sTelegram: '@shop_tg', sInstagram: '@i',
       sChannel: 't.me/c', sColor: '#aa3300', sPriceMode: 'all', sTheme: 'compact', sCurrency: 'toman',
     }, DOT_PNG],
     // A record that lacks keys (as an older version stored it) reads the defaults.
     [{ storeName: 'قدیمی' }, {
-      sStoreName: 'قدیمی', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sInstagram: '', sChannel: '',
+      sStoreName: 'قدیمی', sListNumber: '1', sPhone: '', sAddress: '', sWebsite: '', sWhatsapp: '', sTelegram: '', sInstagram: '', sChannel: '',
       sColor: '#155e75', sPriceMode: 'sale-discount', sTheme: 'classic', sCurrency: 'rial',
     }, null],
   ];
@@ -81,13 +81,13 @@ test('opening fills every field from the record, empty values taking their fallb
   await context.close();
 });
 
-test('saving stores exactly the thirteen keys, trimmed, tells the unit and theme, and refreshes the list', async () => {
+test('saving stores exactly the fourteen keys, trimmed, tells the unit and theme, and refreshes the list', async () => {
   const { context, page } = await env.open();
   const dialogs = recordDialogs(page);
   await seed(page, { products: [LAMP], settings: { ...settingsRecord({ logoData: DOT_PNG }), extra: 'old key' } });
   await openWindow(page);
   for (const [id, value] of [['sStoreName', '  فروشگاه نور  '], ['sPhone', ' 021 '], ['sAddress', ' تهران، پلاک ۱۲ '], ['sWebsite', ' https://w.example '],
-    ['sWhatsapp', '0912 '], ['sInstagram', ' @i'], ['sChannel', '\tt.me/c\n'], ['sListNumber', '']]) {
+    ['sWhatsapp', '0912 '], ['sTelegram', ' @shop_tg '], ['sInstagram', ' @i'], ['sChannel', '\tt.me/c\n'], ['sListNumber', '']]) {
     await page.fill(`#${id}`, value);
   }
   await page.fill('#sColor', '#aa3300');
@@ -104,7 +104,7 @@ test('saving stores exactly the thirteen keys, trimmed, tells the unit and theme
   assert.deepEqual(stored, {
     storeName: 'فروشگاه نور', listNumber: 1, phone: '021', website: 'https://w.example', whatsapp: '0912',
     instagram: '@i', channel: 't.me/c', color: '#aa3300', logoData: DOT_PNG, priceMode: 'wholesale',
-    theme: 'modern', currency: 'toman', address: 'تهران، پلاک ۱۲',
+    theme: 'modern', currency: 'toman', address: 'تهران، پلاک ۱۲', telegram: '@shop_tg',
   });
   assert.equal(await pageColour(page), '#aa3300');
   // The list shows the new unit at once; the stored amounts stay in rial.
@@ -256,6 +256,49 @@ test('a picked logo is reduced to 500 px, stored on save, kept by a save without
 
   const cat = await readCatalogue(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file));
   assert.equal(cat.logo, big.src);
+  await context.close();
+});
+
+test('a transparent logo stays a PNG with its transparent corners; the catalogue carries it so', async () => {
+  const { context, page } = await env.open();
+  recordDialogs(page);
+  // A round logo on no background, 800 px: its corners are transparent.
+  const png = Buffer.from(await page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 800;
+    canvas.height = 800;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#c0392b';
+    ctx.beginPath();
+    ctx.arc(400, 400, 380, 0, Math.PI * 2);
+    ctx.fill();
+    return canvas.toDataURL('image/png').split(',')[1];
+  }), 'base64');
+  await openWindow(page);
+  const before = await logoSrc(page);
+  await page.setInputFiles('#sLogo', { name: 'logo.png', mimeType: 'image/png', buffer: png });
+  await page.waitForFunction((old) => document.getElementById('sLogoPreview').getAttribute('src') !== old, before);
+  const picked = await logoSrc(page);
+  assert.match(picked, /^data:image\/png;base64,/);
+  await toolbarButton(page, SAVE).click();
+  assert.equal((await storedSettings(page)).logoData, picked);
+  const pixels = await page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const at = (x, y) => [...ctx.getImageData(x, y, 1, 1).data];
+    return { size: [img.naturalWidth, img.naturalHeight], corner: at(0, 0), centre: at(250, 250) };
+  }, picked);
+  assert.deepEqual(pixels.size, [500, 500]);
+  assert.equal(pixels.corner[3], 0, 'the corner stays transparent');
+  assert.deepEqual(pixels.centre, [0xc0, 0x39, 0x2b, 255]);
+  const cat = await readCatalogue(await openFile(context, (await downloadFrom(page, 'کاتالوگ HTML')).file));
+  assert.equal(cat.logo, picked);
   await context.close();
 });
 

@@ -45,12 +45,28 @@ async function openWith(env, stored) {
   return opened;
 }
 
+// The Excel button and its window's answer: the catalogue's prices, or
+// (prices 'all') all five.
+async function exportWorkbookAs(page, prices = 'mode') {
+  const [download] = await Promise.all([page.waitForEvent('download'), (async () => {
+    await page.getByRole('button', { name: 'خروجی Excel', exact: true }).click();
+    await page.check(prices === 'all' ? '#workbookPricesAll' : '#workbookPricesMode');
+    await page.getByRole('button', { name: 'ساخت فایل Excel', exact: true }).click();
+  })()]);
+  const stream = await download.createReadStream();
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  return { name: download.suggestedFilename(), buf: Buffer.concat(chunks) };
+}
+
 // Clicks the toolbar button with that text; resolves with the download's name and bytes.
+// buttonText: a button, or buttons clicked one after another (a window's
+// answer after the button that opened it).
 async function downloadFrom(page, buttonText) {
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: buttonText, exact: true }).click(),
-  ]);
+  const clicks = async () => {
+    for (const name of [].concat(buttonText)) await page.getByRole('button', { name, exact: true }).click();
+  };
+  const [download] = await Promise.all([page.waitForEvent('download'), clicks()]);
   const stream = await download.createReadStream();
   const chunks = [];
   for await (const chunk of stream) chunks.push(chunk);
@@ -118,5 +134,6 @@ async function excelJsXlsx(rows) {
 }
 
 module.exports = {
+  exportWorkbookAs,
   openWith, watchDialogs, downloadFrom, chooseFile, importThroughPreview, sheetXml, handMadeXlsx, excelJsXlsx,
 };

@@ -1,13 +1,18 @@
 'use strict';
 
-// The Excel button's workbook, opened by ExcelJS and read raw with JSZip.
+// The Excel button's workbook, opened by ExcelJS and by openpyxl, read raw
+// with JSZip and listed by unzip.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const ExcelJS = require('exceljs');
 const JSZip = require('jszip');
 const { usePage } = require('./harness');
-const { downloadFrom } = require('./sheets-helpers');
+const { exportWorkbookAs } = require('./sheets-helpers');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { twoPriceProduct, seedThroughPage } = require('./data-helpers');
 
 const env = usePage();
@@ -30,10 +35,25 @@ async function openWith(records, settings) {
   return opened;
 }
 
-async function exportWorkbook(page) {
-  const { name, buf } = await downloadFrom(page, 'خروجی Excel');
+async function exportWorkbook(page, prices) {
+  const { name, buf } = await exportWorkbookAs(page, prices);
   assert.equal(name, 'Tovrelin-Price-List.xlsx');
   return buf;
+}
+
+// unzip's listing of a workbook: each entry's method and date.
+function workbookListing(buf) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tovrelin-xlsx-')), 'w.xlsx');
+  fs.writeFileSync(file, buf);
+  return execFileSync('unzip', ['-v', file], { encoding: 'utf8' }).split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((f) => f.length >= 8 && /^\d+$/.test(f[0]) && /^(Defl:N|Stored)$/.test(f[1]))
+    .map((f) => ({ method: f[1], date: f[4], name: f[7] }));
+}
+
+function localToday() {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 }
 
 async function readWithExcelJs(buf) {
@@ -42,14 +62,15 @@ async function readWithExcelJs(buf) {
   return wb;
 }
 
-// The values of A..H of every row after the header: a link's text, '' for
-// an empty cell, '~' for a cell merged into A.
+// The values of every column of every row after the header: a link's
+// text, '' for an empty cell, '~' for a cell merged into A.
 function sheetRows(ws) {
   const rows = [];
+  const columns = ws.getRow(1).cellCount;
   ws.eachRow((row, r) => {
     if (r === 1) return;
     const values = [];
-    for (let c = 1; c <= 8; c++) {
+    for (let c = 1; c <= columns; c++) {
       const cell = row.getCell(c);
       const v = cell.value;
       if (c > 1 && cell.isMerged) values.push('~');
@@ -70,13 +91,14 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
   assert.deepEqual(
     { rtl: view.rightToLeft, state: view.state, ySplit: view.ySplit, topLeftCell: view.topLeftCell, zoom: view.zoomScale },
     { rtl: true, state: 'frozen', ySplit: 1, topLeftCell: 'A2', zoom: 90 });
-  assert.deepEqual([1, 2, 3, 4, 5, 6, 7, 8].map((c) => ws.getColumn(c).width), [9, 22, 20, 48, 42, 28, 22, 18]);
+  assert.deepEqual([1, 2, 3, 4, 5, 6, 7, 8, 9].map((c) => ws.getColumn(c).width), [9, 22, 20, 48, 42, 28, 20, 20, 18]);
 
+  // The catalogue's prices (sale and discounted, the default mode), in the shop's unit.
   const header = ws.getRow(1);
   assert.equal(header.height, 28);
   assert.deepEqual(header.values.slice(1),
-    ['ردیف', 'لینک محصول', 'کد یا مدل', 'نام کالا', 'توضیحات', 'دسته‌بندی', 'قیمت (ریال)', 'وضعیت']);
-  for (let c = 1; c <= 8; c++) {
+    ['ردیف', 'لینک محصول', 'کد یا مدل', 'نام کالا', 'توضیحات', 'دسته‌بندی', 'قیمت فروش (ریال)', 'قیمت تخفیف‌دار (ریال)', 'وضعیت']);
+  for (let c = 1; c <= 9; c++) {
     const cell = header.getCell(c);
     assert.deepEqual(cell.font, { bold: true, size: 11, color: { argb: 'FFFFFFFF' }, name: 'Tahoma' });
     assert.deepEqual(cell.fill, { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FF0C4A6E' } });
@@ -84,17 +106,18 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
   }
 
   // Category, then name; no category first; numbering runs over the sheet.
+  // A price other than the sale price that a product lacks is an empty cell.
   assert.deepEqual(sheetRows(ws), [
-    [NO_CATEGORY, '~', '~', '~', '~', '~', '~', '~'],
-    [1, '', '', 'باتری', '', NO_CATEGORY, 0, 'موجود'],
-    [2, 'مشاهده محصول', '', 'کابل', '', NO_CATEGORY, 0, 'موجود'],
-    ['ابزار', '~', '~', '~', '~', '~', '~', '~'],
-    [3, 'مشاهده محصول', '', 'آچار & <پیچ>', 'دو\nخط', 'ابزار', 2500000, 'موجود'],
-    [4, '', 'S-1', 'پیچ', '', 'ابزار', 1200, 'موجود'],
-    ['برق', '~', '~', '~', '~', '~', '~', '~'],
-    [5, '', '', 'لامپ', '', 'برق', 12.5, 'ناموجود'],
+    [NO_CATEGORY, '~', '~', '~', '~', '~', '~', '~', '~'],
+    [1, '', '', 'باتری', '', NO_CATEGORY, 0, '', 'موجود'],
+    [2, 'مشاهده محصول', '', 'کابل', '', NO_CATEGORY, 0, '', 'موجود'],
+    ['ابزار', '~', '~', '~', '~', '~', '~', '~', '~'],
+    [3, 'مشاهده محصول', '', 'آچار & <پیچ>', 'دو\nخط', 'ابزار', 2500000, '', 'موجود'],
+    [4, '', 'S-1', 'پیچ', '', 'ابزار', 1200, '', 'موجود'],
+    ['برق', '~', '~', '~', '~', '~', '~', '~', '~'],
+    [5, '', '', 'لامپ', '', 'برق', 12.5, '', 'ناموجود'],
   ]);
-  assert.deepEqual(ws.model.merges, ['A2:H2', 'A5:H5', 'A8:H8']);
+  assert.deepEqual(ws.model.merges, ['A2:I2', 'A5:I5', 'A8:I8']);
   for (const r of [2, 5, 8]) {
     const row = ws.getRow(r);
     assert.equal(row.height, 24);
@@ -107,6 +130,8 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
   assert.equal(ws.getCell('A6').type, ExcelJS.ValueType.Number);
   assert.deepEqual(ws.getCell('G6').font, { bold: true, size: 16, color: { argb: 'FF17242B' }, name: 'Tahoma' });
   assert.deepEqual(ws.getCell('G6').alignment, { horizontal: 'center', vertical: 'middle' });
+  // Numbers still, shown with thousands separators; a fraction only where there is one.
+  assert.deepEqual(['G6', 'G9', 'A6'].map((ref) => ws.getCell(ref).numFmt), ['#,##0', '#,##0.##', undefined]);
 
   // Links exactly as typed (no scheme added), only on products that have one.
   const links = {};
@@ -126,12 +151,15 @@ test('the workbook: sheet, view, columns, header and heading rows, cells, links 
   await context.close();
 });
 
-test('the package: parts in order, one-line XML, stored entries, equal bytes for equal lists', async () => {
+test('the package: parts in order, one-line XML, compressed and dated entries, the same parts for the same list', async () => {
   const { context, page } = await openWith(PRODUCTS);
   const first = await exportWorkbook(page);
   const second = await exportWorkbook(page);
-  assert.ok(first.equals(second), 'two exports of one list are byte-for-byte equal');
   const zip = await JSZip.loadAsync(first);
+  const again = await JSZip.loadAsync(second);
+  for (const name of Object.keys(zip.files)) {
+    assert.equal(await again.file(name).async('string'), await zip.file(name).async('string'), `${name} the same`);
+  }
   assert.deepEqual(Object.keys(zip.files), [
     '[Content_Types].xml', '_rels/.rels', 'xl/workbook.xml', 'xl/_rels/workbook.xml.rels', 'xl/styles.xml',
     'xl/worksheets/sheet1.xml', 'xl/worksheets/_rels/sheet1.xml.rels',
@@ -140,8 +168,10 @@ test('the package: parts in order, one-line XML, stored entries, equal bytes for
     const xml = await entry.async('string');
     assert.ok(xml.startsWith('<?xml version="1.0" encoding="UTF-8"?><'), name);
     assert.doesNotMatch(xml, />\s+</, `${name} has no breaks between elements`);
-    assert.equal(entry._data.compressedSize, entry._data.uncompressedSize, `${name} is stored`);
+    assert.ok(entry._data.compressedSize < entry._data.uncompressedSize, `${name} is compressed`);
   }
+  assert.deepEqual(workbookListing(first).map(({ method, date }) => [method, date]),
+    Object.keys(zip.files).map(() => ['Defl:N', localToday()]), 'every entry deflated and dated today');
   const sheet = await zip.file('xl/worksheets/sheet1.xml').async('string');
   assert.match(sheet, /<c r="D6" s="0" t="inlineStr"><is><t>آچار &amp; &lt;پیچ&gt;<\/t><\/is><\/c>/);
   assert.match(sheet, /<c r="B3" s="0" t="inlineStr"><is><t><\/t><\/is><\/c>/, 'an empty text still gives a cell');
@@ -159,7 +189,7 @@ test('characters XML does not allow are left out, so the workbook stays readable
     name: 'x\u0001y', description: 'a\tb\nc\u000Bd\u000Ce\uFFFEf', category: 'c\u001F', url: 'shop.example/\u0002p',
   })]);
   const ws = (await readWithExcelJs(await exportWorkbook(page))).worksheets[0];
-  assert.deepEqual(sheetRows(ws), [['c', '~', '~', '~', '~', '~', '~', '~'], [1, 'مشاهده محصول', '', 'xy', 'a\tb\nc' + 'def', 'c', 0, 'موجود']]);
+  assert.deepEqual(sheetRows(ws), [['c', '~', '~', '~', '~', '~', '~', '~', '~'], [1, 'مشاهده محصول', '', 'xy', 'a\tb\nc' + 'def', 'c', 0, '', 'موجود']]);
   assert.equal(ws.getCell('B3').value.hyperlink, 'https://shop.example/p');
   await context.close();
 });
@@ -206,7 +236,7 @@ test('an empty view gives the header row alone in six parts', async () => {
   await context.close();
 });
 
-test('the list view decides which products go in; sort, output tick box and toman do not matter', async () => {
+test('the list view decides which products go in; sort and output tick box do not matter; toman is toman', async () => {
   const cases = [
     { what: 'a search hides products and the heading of a group left empty', q: 'لامپ', names: ['لامپ'], headings: ['برق'] },
     { what: 'the category filter', cat: 'ابزار', names: ['آچار & <پیچ>', 'پیچ'], headings: ['ابزار'] },
@@ -215,7 +245,7 @@ test('the list view decides which products go in; sort, output tick box and toma
       what: 'price sort, only-available ticked, toman',
       sortBy: 'priceDesc', onlyAvailable: true, settings: { currency: 'toman' },
       names: ['باتری', 'کابل', 'آچار & <پیچ>', 'پیچ', 'لامپ'], headings: [NO_CATEGORY, 'ابزار', 'برق'],
-      prices: [0, 0, 2500000, 1200, 12.5],
+      prices: [0, 0, 250000, 120, 1.25],
     },
   ];
   for (const c of cases) {
@@ -231,9 +261,72 @@ test('the list view decides which products go in; sort, output tick box and toma
     assert.deepEqual(rows.filter((r) => typeof r[0] === 'string').map((r) => r[0]), c.headings, c.what);
     if (c.prices) {
       assert.deepEqual(rows.filter((r) => typeof r[0] === 'number').map((r) => r[6]), c.prices, c.what);
-      assert.equal(ws.getCell('G1').value, 'قیمت (ریال)', c.what);
+      assert.equal(ws.getCell('G1').value, 'قیمت فروش (تومان)', c.what);
       assert.equal(await page.textContent('#mainPriceHeader'), 'قیمت (تومان)', 'the list itself shows toman');
     }
     await context.close();
   }
+});
+
+// openpyxl (Debian's, beside whatever python3 is first on the path) reads
+// the workbook with every warning made an error: titles, values and
+// number formats of the first sheet, row by row.
+const OPENPYXL_READ = `
+import json, sys, warnings
+warnings.simplefilter('error')
+import openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_rows()]))
+`;
+function readWithOpenpyxl(buf) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tovrelin-xlsx-')), 'w.xlsx');
+  fs.writeFileSync(file, buf);
+  const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+  return JSON.parse(execFileSync(python, ['-c', OPENPYXL_READ, file], { encoding: 'utf8' }));
+}
+
+test('all five prices for the shop itself, in toman, with a barcode column; openpyxl reads it without a warning', async () => {
+  const products = [
+    twoPriceProduct(1, { name: 'شارژر', sku: 'C-1', barcode: '6260000000017', category: 'لوازم', price: 27500000, discountPrice: 25000005,
+      purchasePrice: 20000000, wholesalePrice: 23000000, consumerPrice: 29000000 }),
+    twoPriceProduct(2, { name: 'کابل', category: 'لوازم', price: 1500000 }),
+  ];
+  const cases = [
+    ['mode', 'sale-discount', ['قیمت فروش (تومان)', 'قیمت تخفیف‌دار (تومان)'], [[2750000, 2500000.5], [150000, null]]],
+    ['mode', 'wholesale', ['قیمت همکاری (تومان)', 'قیمت فروش (تومان)'], [[2300000, 2750000], [null, 150000]]],
+    ['all', 'sale', ['قیمت فروش (تومان)', 'قیمت تخفیف‌دار (تومان)', 'قیمت خرید (تومان)', 'قیمت همکاری (تومان)', 'قیمت مصرف‌کننده (تومان)'],
+      [[2750000, 2500000.5, 2000000, 2300000, 2900000], [150000, null, null, null, null]]],
+  ];
+  for (const [prices, priceMode, titles, amounts] of cases) {
+    const { context, page } = await openWith(products, { currency: 'toman', priceMode });
+    const buf = await exportWorkbook(page, prices);
+    const rows = readWithOpenpyxl(buf);
+    assert.deepEqual(rows[0].map(([v]) => v), ['ردیف', 'لینک محصول', 'کد یا مدل', 'بارکد', 'نام کالا', 'توضیحات', 'دسته‌بندی', ...titles, 'وضعیت'], priceMode);
+    const items = rows.filter((r) => typeof r[0][0] === 'number');
+    assert.deepEqual(items.map((r) => r.slice(7, 7 + titles.length).map(([v]) => v)), amounts, priceMode);
+    assert.deepEqual(items.map((r) => r[3][0]), ['6260000000017', ''], 'an empty text cell where there is none');
+    for (const r of items) {
+      for (const [v, format] of r.slice(7, 7 + titles.length)) {
+        if (v !== null) assert.equal(format, Number.isInteger(v) ? '#,##0' : '#,##0.##', `${v}`);
+      }
+    }
+    // ExcelJS reads the same.
+    const ws = (await readWithExcelJs(buf)).worksheets[0];
+    assert.deepEqual(ws.getRow(1).values.slice(8, 8 + titles.length), titles);
+    await context.close();
+  }
+});
+
+test('compressed, the workbook of 2,000 products is a fraction of its parts', async () => {
+  const many = Array.from({ length: 2000 }, (_, i) => twoPriceProduct(i + 1, {
+    name: `گوشی مدل ${i}`, sku: `M-${i}`, category: `دسته ${i % 20}`, price: 27500000 + i * 10000, description: 'گارانتی ۱۸ ماهه',
+  }));
+  const { context, page } = await openWith(many);
+  const buf = await exportWorkbook(page);
+  const zip = await JSZip.loadAsync(buf);
+  let parts = 0;
+  for (const entry of Object.values(zip.files)) parts += (await entry.async('uint8array')).length;
+  assert.ok(buf.length * 5 < parts, `${buf.length} bytes for ${parts} bytes of parts`);
+  assert.equal(readWithOpenpyxl(buf).length, 1 + 20 + 2000);
+  await context.close();
 });

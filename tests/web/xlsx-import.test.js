@@ -10,7 +10,7 @@ const ExcelJS = require('exceljs');
 const fs = require('node:fs');
 const path = require('node:path');
 const { usePage } = require('./harness');
-const { openWith: openStored, downloadFrom, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
+const { openWith: openStored, downloadFrom, exportWorkbookAs, sheetXml, handMadeXlsx, excelJsXlsx } = require('./sheets-helpers');
 const { twoPriceProduct, pageReadAll, withoutKeys } = require('./data-helpers');
 const imports = require('./import-helpers');
 
@@ -375,18 +375,28 @@ const OWN_LIST = [
   twoPriceProduct(5, { name: 'سیم', category: NO_CATEGORY, discountPrice: 4, purchasePrice: 2, imageData: 'data:image/jpeg;base64,AA' }),
 ];
 
-test('our own workbook reads back by its layout: the same list changes nothing', async () => {
-  const opened = await openWith(OWN_LIST);
-  const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
-  // Three heading rows and five products: the headings are not rows to skip.
-  assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)]);
-  assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), OWN_LIST);
-  await opened.context.close();
+test('our own workbook reads back by its layout, in every shape and unit: the same list changes nothing', async () => {
+  const list = [...OWN_LIST, twoPriceProduct(6, {
+    sku: 'B-6', barcode: '6260000000017', name: 'شارژر', price: 12345, discountPrice: 11111, purchasePrice: 9999,
+    wholesalePrice: 10001, consumerPrice: 13335,
+  })];
+  const shapes = [
+    ['rial', 'sale-discount', 'mode'], ['toman', 'sale-discount', 'mode'], ['toman', 'sale-discount', 'all'],
+    ['rial', 'all', 'all'], ['toman', 'wholesale', 'mode'], ['toman', 'consumer', 'mode'], ['rial', 'sale', 'mode'],
+  ];
+  for (const [currency, priceMode, prices] of shapes) {
+    const opened = await openStored(env, { products: list, settings: { currency, priceMode } });
+    const { buf } = await exportWorkbookAs(opened.page, prices);
+    // Three heading rows and six products: the headings are not rows to skip.
+    assert.deepEqual(await importFile(opened, buf), [summary(0, 0, 0), report(0, 0, 0)], `${currency} ${priceMode} ${prices}`);
+    assert.deepEqual(withoutKeys(await pageReadAll(opened.page)), list, `${currency} ${priceMode} ${prices}`);
+    await opened.context.close();
+  }
 });
 
 test('our own workbook edited in a spreadsheet program: prices, categories, links and new rows', async () => {
   const opened = await openWith(OWN_LIST);
-  const { buf } = await downloadFrom(opened.page, 'خروجی Excel');
+  const { buf } = await exportWorkbookAs(opened.page);
   // ExcelJS stands in for the spreadsheet program: it rewrites the workbook
   // with shared strings and its own hyperlink relationships.
   const wb = new ExcelJS.Workbook();
@@ -394,10 +404,11 @@ test('our own workbook edited in a spreadsheet program: prices, categories, link
   const ws = wb.worksheets[0];
   const rowOf = (name) => ws.getColumn(4).values.indexOf(name);
   ws.getRow(rowOf('لامپ')).getCell(7).value = 15000;
-  ws.getRow(rowOf('لامپ')).getCell(8).value = AV;
+  // G the sale price, H the discounted one, I the status.
+  ws.getRow(rowOf('لامپ')).getCell(9).value = AV;
   ws.getRow(rowOf('پیچ & مهره')).getCell(6).value = NO_CATEGORY;
   ws.getRow(rowOf('کابل')).getCell(2).value = { text: 'مشاهده محصول', hyperlink: 'https://new.example/k' };
-  ws.addRow([6, '', 'Z-1', 'میخ', 'تازه', NO_CATEGORY, 500, UN]);
+  ws.addRow([6, '', 'Z-1', 'میخ', 'تازه', NO_CATEGORY, 500, '', UN]);
   const edited = Buffer.from(await wb.xlsx.writeBuffer());
 
   // Three products edited, two as they were, one added.

@@ -34,6 +34,14 @@ const ADDRESS_PREFIX = 'نشانی: ';
 const FOOTER_LINES = 4;
 const SEPARATOR = '|';
 
+// The images' font draws the Persian thousands separator «٬» (U+066C) as a
+// Latin comma on the line; the modifier apostrophe (U+02BC) is its raised
+// mark, as every other output shows «٬». Pixels only: no text is read back.
+export const IMAGE_GROUP_MARK = '\u02BC';
+function amountText(v, currency) {
+  return moneyText(v, currency).replace(/\u066C/g, IMAGE_GROUP_MARK);
+}
+
 // Blanks and line breaks in a name or a setting read as one space.
 function oneLine(value) {
   return String(value == null ? '' : value).replace(/\s+/g, ' ').trim();
@@ -186,8 +194,8 @@ export function imagePages(list, options, measure) {
     let price;
     if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
     else if (!now) price = text('بدون قیمت', font(400, S.nameFont), M + pad, firstLine, 'left');
-    else price = text(`${moneyText(now, currency)} ${unit}`, priceFont, M + pad, firstLine, 'left');
-    const oldText = struck ? text(moneyText(old, currency), oldFont, M + pad, firstLine + px(S.oldLine), 'left') : null;
+    else price = text(`${amountText(now, currency)} ${unit}`, priceFont, M + pad, firstLine, 'left');
+    const oldText = struck ? text(amountText(old, currency), oldFont, M + pad, firstLine + px(S.oldLine), 'left') : null;
     // The strike runs through the digits, which sit above the em box's middle.
     if (oldText) oldText.strike = oldText.y - px(S.oldFont * 0.2);
     const picture = pictures ? { x: W - M - pad - pictureSize, y: y + Math.round((height - pictureSize) / 2), size: pictureSize } : null;

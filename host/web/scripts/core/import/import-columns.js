@@ -10,6 +10,7 @@ import { RIAL, TOMAN, RIAL_WORDS, TOMAN_WORDS, UNIT_LABELS } from '../product/mo
 import { XLSX_TITLES } from '../outputs/workbook-write.js';
 import { persianNumber } from '../text/persian-digits.js';
 import { columnShape, likelyField, readsAsProducts, isAmounts, isTexts, countNumbers } from './column-values.js';
+import { wooCommerceColumns } from './woocommerce-columns.js';
 
 export { PRICE_FIELDS };
 
@@ -429,10 +430,15 @@ function fitsHeaderless(rows) {
 
 function headerMapping(sheet, sheetIndex, header, shopUnit) {
   const start = header.index + header.rowsUsed;
-  const columns = makeColumns(sheet.rows, header.index, header.byCol, header.titles, shopUnit, [], header.texts);
-  settleQuantity(columns, sheet.rows, start);
-  offerLikely(columns, sheet.rows, start);
-  unitsByNeighbours(columns, sheet.rows, start);
+  const woo = header.rowsUsed === 1 ? wooCommerceColumns(sheet.rows[header.index]) : null;
+  const columns = makeColumns(sheet.rows, header.index, woo ? woo.byCol : header.byCol, header.titles, shopUnit, [], header.texts);
+  if (woo) {
+    for (const column of columns) if (woo.offered.has(column.col)) column.likely = woo.offered.get(column.col);
+  } else {
+    settleQuantity(columns, sheet.rows, start);
+    offerLikely(columns, sheet.rows, start);
+    unitsByNeighbours(columns, sheet.rows, start);
+  }
   // Counted over every row where a sample holds numbers, or holds nothing
   // (its values come further down).
   for (const c of columns) {
@@ -440,9 +446,11 @@ function headerMapping(sheet, sheetIndex, header, shopUnit) {
     const sample = columnShape(sheet.rows, c.col, start);
     if (sample.amounts > 0 || sample.filled === 0) c.numbers = countNumbers(sheet.rows, c.col, start);
   }
+  let layout = isOwnHeader(sheet.rows[header.index]) ? 'own' : 'header';
+  if (woo) layout = 'woocommerce';
   return {
     sheet: sheetIndex, sheetName: sheet.name, headerRow: header.index, headerRows: header.rowsUsed, firstDataRow: start,
-    layout: isOwnHeader(sheet.rows[header.index]) ? 'own' : 'header', statusCodeColumn: -1, columns,
+    layout, statusCodeColumn: -1, columns,
   };
 }
 

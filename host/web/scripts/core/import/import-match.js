@@ -92,12 +92,16 @@ export const SKIPPED_ROW = -1;
  * matchRows({ rows, from, isHeading, names, skus, index }) -> Int32Array:
  * per row of the sheet, the position in the working list (the products,
  * then the records added in row order) of the record the row sets;
- * SKIPPED_ROW for a row without a name or the template's example row,
+ * SKIPPED_ROW for a row without a name or the template's example row (or,
+ * bySkuOnly, one whose SKU no record has),
  * HEADING_ROW for heading rows and those above `from`.
  * names and skus are the readings of the name and SKU columns; a row's
  * name and SKU become its record's, so later rows find the record by them.
  */
-export function matchRows({ rows, from, isHeading, names, skus, index }) {
+// bySkuOnly (a sheet without a name column, a WooCommerce export say):
+// a row sets the record of its SKU, and a row whose SKU no record has is
+// skipped, there being no name to add it under.
+export function matchRows({ rows, from, isHeading, names, skus, index, bySkuOnly = false }) {
   const at = new Int32Array(rows.length).fill(HEADING_ROW);
   const skuIndex = keyIndex(index.bySku);
   const nameIndex = keyIndex(index.byName);
@@ -106,6 +110,11 @@ export function matchRows({ rows, from, isHeading, names, skus, index }) {
   let size = index.products.length;
   for (let i = Math.max(0, from); i < rows.length; i++) {
     if (isHeading(i)) continue;
+    if (bySkuOnly) {
+      const pos = skus.texts[i] !== '' && !skus.examples[i] ? skuIndex.first(skus.keys[i]) : -1;
+      at[i] = pos >= 0 ? pos : SKIPPED_ROW;
+      continue;
+    }
     if (names.texts[i] === '' || skus.examples[i]) {
       at[i] = SKIPPED_ROW;
       continue;

@@ -80,7 +80,7 @@ function matchesOf(cache, sheet, mapping, cols, known, isHeading, names, skus) {
   const byIndex = cachedReading(cache, sheet, key, () => new WeakMap());
   let at = byIndex.get(known);
   if (at === undefined) {
-    at = matchRows({ rows: sheet.rows, from: mapping.firstDataRow, isHeading, names, skus, index: known });
+    at = matchRows({ rows: sheet.rows, from: mapping.firstDataRow, isHeading, names, skus, index: known, bySkuOnly: cols.name < 0 && cols.sku >= 0 });
     byIndex.set(known, at);
   }
   return at;
@@ -197,6 +197,8 @@ function put(run, field, value, same) {
 function skipRow(run, i) {
   if (run.skus.examples[i]) say(run, 'ردیف نمونه قالب است؛ این ردیف وارد نمی‌شود');
   else if (run.names.formulas[i]) formulaNote(run, run.cols.name, 'این ردیف وارد نمی‌شود');
+  else if (run.cols.name < 0 && run.skus.texts[i] !== '') say(run, 'کالایی با کد ' + quote(run.sheet.rows[i][run.cols.sku]) + ' در فهرست نیست و ستون نام کالا انتخاب نشده است؛ این ردیف وارد نمی‌شود');
+  else if (run.cols.name < 0) say(run, 'کد کالا خالی است و ستون نام کالا انتخاب نشده است؛ این ردیف وارد نمی‌شود');
   else say(run, 'نام کالا خالی است؛ این ردیف وارد نمی‌شود');
   run.counts.skipped++;
   run.rows.push({ rowNumber: run.rowNumber, action: 'skip', record: null, before: null, priceChanges: NONE, problems: run.rowProblems });
@@ -244,7 +246,8 @@ function putTexts(run, i) {
   const { cols, rec } = run;
   const name = run.names.texts[i];
   const sku = run.skus.texts[i];
-  put(run, 'name', name, fieldText(rec.name) === name);
+  // Without a name column the rows only ever set records that have one.
+  if (cols.name >= 0) put(run, 'name', name, fieldText(rec.name) === name);
   if (sku !== '' || run.isNew) put(run, 'sku', sku, fieldText(rec.sku) === sku);
   putBarcode(run, i);
 

@@ -35,14 +35,11 @@ export function labelSizes(layout, fields) {
   };
 }
 
-// The bars' block: the bars, and their code in digits under them when the
-// bars are tall enough to spare the room.
-export function barsCaption(sizes) {
-  return sizes.bars >= 7;
-}
-
+// The bars' block: the bars and their code in digits under them, always
+// (a cashier types the digits when a scan fails); a label with no room for
+// both leaves the barcode out and says so.
 function barsHeight(sizes) {
-  return sizes.bars + (barsCaption(sizes) ? sizes.small : 0);
+  return sizes.bars + sizes.small;
 }
 
 // A price's font size: as large as the label allows, small enough that the

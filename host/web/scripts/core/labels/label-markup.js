@@ -8,7 +8,7 @@ import { esc } from '../text/format.js';
 import { toPersianDigits } from '../text/persian-digits.js';
 import { labelsPerPage, slotPlace } from './label-layouts.js';
 import { barsSvg, barsWidth } from './code-svg.js';
-import { labelFit, barsCaption, PADDING, LINE, GAP } from './label-fit.js';
+import { labelFit, PADDING, LINE, GAP } from './label-fit.js';
 
 const BAR_MODULE = 0.33; // mm, a bar module at full size
 const FONT = 'Tahoma, sans-serif';
@@ -25,7 +25,7 @@ function priceMarkup(price, sizes) {
 
 function barcodeMarkup(codes, sizes) {
   const width = Math.min(sizes.codesWidth, barsWidth(codes.bits) * BAR_MODULE);
-  const text = barsCaption(sizes) ? `<div class="label-code-text" style="font-size:${mm(sizes.small * 0.9)}">${esc(codes.value)}</div>` : '';
+  const text = `<div class="label-code-text" style="font-size:${mm(sizes.small * 0.9)}">${esc(codes.value)}</div>`;
   return `<div class="label-barcode" data-code="${esc(codes.value)}" data-kind="${esc(codes.kind)}" style="width:${mm(width)}">` +
     `<div style="height:${mm(sizes.bars)}">${codes.bars || barsSvg(codes.bits)}</div>${text}</div>`;
 }

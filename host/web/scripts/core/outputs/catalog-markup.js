@@ -8,6 +8,7 @@ import { currencyLabelOf, moneyText } from '../product/money.js';
 import { themeColor } from '../product/store-settings.js';
 import { LIGHT_TEXT, readableInk, textColourOn, tintOf } from '../text/colour-contrast.js';
 import { foldQuery } from '../text/text-fold.js';
+import { catalogContacts } from './contact-links.js';
 
 // Price lines [label, amount] of one product for the chosen price mode,
 // before empty ones are dropped.
@@ -43,10 +44,19 @@ export function contactText(s) {
   return contactParts(s).map(([prefix, value]) => prefix + value).join(' | ');
 }
 
-// Each value is isolated from the right-to-left line around it, or a phone
-// such as 021-555 would read 555-021 and @shop would read shop@.
-function contactHtml(s) {
-  return contactParts(s).map(([prefix, value]) => `${prefix}<bdi>${esc(value)}</bdi>`).join(' | ');
+// Every contact the shop filled in, each a link a phone opens where it has
+// one (in the catalogue file; the print-out writes them as text). Each value
+// is isolated from the right-to-left line around it, or a phone such as
+// 021-555 would read 555-021 and @shop would read shop@.
+function contactsHtml(s, interactive) {
+  const contacts = catalogContacts(s);
+  if (!contacts.length) return '';
+  return '<div class="contacts">' + contacts.map(({ key, label, value, href }) => {
+    const inner = `<b>${label}:</b> <bdi>${esc(value)}</bdi>`;
+    if (!interactive || !href) return `<span class="contact" data-contact="${key}">${inner}</span>`;
+    const away = href.startsWith('tel:') ? '' : ' target="_blank" rel="noopener"';
+    return `<a class="contact" data-contact="${key}" href="${esc(href)}"${away}>${inner}</a>`;
+  }).join('') + '</div>';
 }
 
 export function outputThemeName(theme) {
@@ -82,6 +92,9 @@ body{font-family:Tahoma,Arial,sans-serif;margin:0;background:#f4f7f8;color:#1724
 .logo{max-height:65px;max-width:180px;object-fit:contain}
 .head h1{font-size:22px;margin:5px}
 .meta{font-size:12px;line-height:1.9}
+.contacts{display:flex;flex-wrap:wrap;justify-content:center;gap:6px;margin-top:6px;font-size:13px}
+.contact{display:inline-block;padding:6px 10px;border:1px solid #cbd5da;border-radius:999px;background:#fff;color:#17242b;line-height:1.5}
+.contact b{font-weight:normal;color:#556}
 .table{width:100%;table-layout:auto;border-collapse:collapse}
 .table th,.table td{border:1px solid #aab5ba;padding:5px;text-align:center;vertical-align:middle}
 .table th{background:#e7f0f3}
@@ -102,7 +115,6 @@ tr.cat.collapsed .cat-arrow{transform:rotate(-90deg)}
 .price-num{direction:ltr;unicode-bidi:isolate;font-variant-numeric:tabular-nums;white-space:nowrap}
 .table td.status-cell{white-space:nowrap}
 .ad{border:2px solid ${a};border-radius:9px;margin-top:14px;padding:14px;line-height:1.9;white-space:pre-line}
-.footer{text-align:center;font-size:10px;color:#667;margin-top:10px}
 a{color:${ink};text-decoration:none}
 a:hover{text-decoration:underline}
 @media (max-width:700px){.page{margin:0;padding:6px}.table{font-size:10px}.table td img{width:48px;height:48px}}
@@ -131,14 +143,15 @@ function catalogNarrowCss() {
 .table,.table tbody,.table tr,.table tr>td:nth-child(n){display:block;width:auto!important}
 .table colgroup,.table thead{display:none}
 .table tr.cat td{border-radius:8px!important;margin-top:10px!important}
+.table.no-pics tr.item{grid-template-areas:"name name" "desc desc" "prices prices" "status status"}
 .table tr.item{position:relative;display:grid;grid-template-columns:auto minmax(0,1fr);grid-template-areas:"pic name" "pic desc" "prices prices" "status status";column-gap:10px;margin:8px 0;padding:10px;background:#fff;border:1px solid #cbd5da;border-radius:10px;box-shadow:0 2px 6px #0b223314}
 .table tr.item>td:nth-child(n){border:0!important;border-radius:0!important;padding:2px 0!important;background:none!important;text-align:right!important;font-size:13px!important}
 .table tr.item>td:first-child{position:absolute;top:6px;left:8px;color:#667;font-size:11px!important}
 .table tr.item>td.name{grid-area:name;font-size:15px!important;padding-left:28px!important}
 .table tr.item>td.name .sku{font-size:12px}
 .table tr.item>td.desc{grid-area:desc;font-size:12px!important;line-height:1.7!important}
-.table tr.item>td:nth-child(4){grid-area:pic;align-self:start}
-.table tr.item>td:nth-child(4) img{width:72px!important;height:72px!important}
+.table tr.item>td.pic{grid-area:pic;align-self:start}
+.table tr.item>td.pic img{width:72px!important;height:72px!important}
 .table tr.item>td.prices{grid-area:prices;font-size:15px!important;line-height:1.9!important;margin-top:6px;border-top:1px dashed #cbd5da!important;padding-top:6px!important}
 .table tr.item>td.prices b{font-size:12px!important}
 .table tr.item>td.status-cell{grid-area:status}
@@ -192,14 +205,15 @@ body{background:#fff!important}
 .table tr.cat td{font-size:9px!important;padding:2px!important;background:#f3f3f3!important;color:${ink}!important;border-top:1px solid ${a}!important}
 .badge{font-size:8px!important;padding:2px 5px!important}
 .ad{font-size:8px!important;padding:4px!important;margin-top:4px!important}
-.footer{font-size:7px!important}
+.contacts{font-size:8px!important;gap:3px!important;margin-top:2px!important}
+.contact{padding:1px 5px!important}
 @page{size:A4 landscape;margin:5mm}
 @media print{
 html,body,.page,.table{width:287mm!important}
 .page{padding:0!important}
 }
-@media screen{.meta,.table th,.table td,.table td.desc,.table td.prices,.prices b,.table tr.cat td,.badge,.ad,.footer{font-size:10px!important}}
-@media screen{.table td:nth-child(4) a{display:inline-block;min-width:24px;min-height:24px}}
+@media screen{.meta,.contacts,.table th,.table td,.table td.desc,.table td.prices,.prices b,.table tr.cat td,.badge,.ad{font-size:10px!important}}
+@media screen{.table td.pic a{display:inline-block;min-width:24px;min-height:24px}}
 `;
   }
   return `body{background:#f4f7f8!important;color:#17242b!important}
@@ -296,11 +310,11 @@ function catalogSearchText(p) {
   return joined === spaced ? spaced : spaced + '\n' + joined;
 }
 
-function catalogItemRow(p, number, label, unit, s, pictureSrc) {
+// withPictures: whether the list has a picture column (some product of it
+// has a picture); a product without one leaves its cell empty.
+function catalogItemRow(p, number, label, unit, s, pictureSrc, withPictures) {
   const search = catalogSearchText(p);
-  const picture = pictureSrc
-    ? `<img src="${esc(pictureSrc)}" alt="${esc(p.name)}">`
-    : '<span class="noimg">بدون عکس</span>';
+  const picture = pictureSrc ? linkWrap(p, `<img src="${esc(pictureSrc)}" alt="${esc(p.name)}">`, '') : '';
   const prices = priceColumns(p, s.priceMode)
     .filter(([, amount]) => Number(amount))
     .map(([name, amount]) => `<div><b>${name} (${unit}):</b> <span class="price-num">${moneyText(amount, s.currency)}</span></div>`)
@@ -310,7 +324,7 @@ function catalogItemRow(p, number, label, unit, s, pictureSrc) {
     + `<td>${number}</td>`
     + `<td class="name">${linkWrap(p, esc(p.name), '')}<span class="sku">${esc(p.sku)}</span></td>`
     + `<td class="desc">${esc(p.description)}</td>`
-    + `<td>${linkWrap(p, picture, '')}</td>`
+    + (withPictures ? `<td class="pic">${picture}</td>` : '')
     + `<td class="prices">${prices}</td>`
     + `<td class="status-cell"><span class="badge ${badge}">${esc(p.status)}</span></td>`
     + '</tr>';
@@ -343,8 +357,11 @@ export function* catalogPieces({ products: list, settings: s, adText = '', inter
 
   const ad = String(adText).trim();
 
-  const widths = ['6%', '28%', '21%', '12%', '23%', '10%'];
-  const headings = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمت‌ها', 'وضعیت'];
+  const pictureOf = (p) => (pictures ? pictures.get(p.id) : p.imageData);
+  // A list without pictures has no picture column.
+  const withPictures = list.some((p) => !!pictureOf(p));
+  const widths = withPictures ? ['6%', '28%', '21%', '12%', '23%', '10%'] : ['6%', '32%', '27%', '25%', '10%'];
+  const headings = withPictures ? ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمت‌ها', 'وضعیت'] : ['ردیف', 'نام کالا', 'توضیحات', 'قیمت‌ها', 'وضعیت'];
   const bar = interactive
     ? '<div class="bar">'
       + '<input id="search" placeholder="جست‌وجوی نام یا مدل...">'
@@ -370,9 +387,9 @@ export function* catalogPieces({ products: list, settings: s, adText = '', inter
     + `<h1>${esc(s.storeName)}</h1>`
     + '<div class="meta">'
     + `لیست قیمت شماره ${fmt(s.listNumber)} | تاریخ ${new Date().toLocaleDateString('fa-IR')} | `
-    + `${fmt(list.length)} کالا | قالب: ${outputThemeName(theme)}<br>${contactHtml(s)}`
-    + '</div></div>'
-    + '<table class="table"><colgroup>'
+    + `${fmt(list.length)} کالا`
+    + '</div>' + contactsHtml(s, interactive) + '</div>'
+    + `<table class="table${withPictures ? '' : ' no-pics'}"><colgroup>`
     + widths.map((w) => `<col style="width:${w}">`).join('')
     + '</colgroup><thead><tr>'
     + headings.map((h, i) => `<th style="width:${widths[i]}">${h}</th>`).join('')
@@ -380,16 +397,14 @@ export function* catalogPieces({ products: list, settings: s, adText = '', inter
 
   let number = 0;
   for (const [label, items] of groups) {
-    yield `<tr class="cat" data-cat="${esc(label)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(label)}</td></tr>`;
+    yield `<tr class="cat" data-cat="${esc(label)}"><td colspan="${widths.length}"><span class="cat-arrow">▼</span> ${esc(label)}</td></tr>`;
     for (const p of items) {
-      const picture = pictures ? pictures.get(p.id) : p.imageData;
-      yield catalogItemRow(p, ++number, label, unit, s, picture);
+      yield catalogItemRow(p, ++number, label, unit, s, pictureOf(p), withPictures);
     }
   }
 
   yield '</tbody></table>'
     + (ad ? `<div class="ad">${esc(ad)}</div>` : '')
-    + '<div class="footer">Generated by Tovrelin</div>'
     + '</div>\n'
     // "<\/" keeps the page's own script element from ending here.
     + (interactive ? `<script>(${CATALOG_FILTER_SCRIPT})();<\/script>\n` : '')

@@ -14,8 +14,10 @@ export function catalogFileName(listNumber) {
   return 'catalog-' + listNumberForName(listNumber) + '.html';
 }
 
-export function packageFileName(listNumber) {
-  return 'tovrelin-package-' + listNumberForName(listNumber) + '.zip';
+// A customer's package is named for what it is, so that the shop's own
+// (which holds its purchase prices) is not sent by mistake.
+export function packageFileName(listNumber, forCustomer = false) {
+  return (forCustomer ? 'tovrelin-catalog-' : 'tovrelin-package-') + listNumberForName(listNumber) + '.zip';
 }
 
 // A price-list image; numbered, with as many digits as the last one has,
@@ -25,6 +27,14 @@ export function imageFileName(listNumber, number = 0, count = 1) {
   return 'price-list-' + listNumberForName(listNumber) + at + '.png';
 }
 
-export function imagesZipName(listNumber) {
-  return 'price-list-' + listNumberForName(listNumber) + '-images.zip';
+// A zip of images, named by their size and the day they were made, so that
+// the zips of one shop (a post, a story, last week's) are told apart.
+export function imagesZipName(listNumber, sizeId, date) {
+  const size = /^[a-z0-9]+$/i.test(String(sizeId)) ? '-' + sizeId : '';
+  return 'price-list-' + listNumberForName(listNumber) + size + (date ? '-' + localDateText(date) : '') + '-images.zip';
+}
+
+// A day as YYYY-MM-DD, in local time.
+export function localDateText(date) {
+  return date.getFullYear() + '-' + String(date.getMonth() + 1).padStart(2, '0') + '-' + String(date.getDate()).padStart(2, '0');
 }

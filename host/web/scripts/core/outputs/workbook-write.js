@@ -1,8 +1,11 @@
 // The Excel workbook of a product list: fixed SpreadsheetML templates filled
-// with the rows as text, packed by makeZip (stored, no shared strings).
+// with the rows as text (no shared strings), compressed by makeDeflatedZip.
+// Amounts are written in the shop's unit, named in each price title, as
+// numbers shown with thousands separators, so that they still add up.
 
-import { groupLabel, normalizedUrl } from '../product/product.js';
-import { makeZip } from './zip.js';
+import { groupLabel, normalizedUrl, PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
+import { RIAL, currencyLabelOf, unitFactorOf } from '../product/money.js';
+import { makeDeflatedZip } from './zip.js';
 import { sortByTexts } from '../text/text-order.js';
 
 export const XLSX_NAME = 'Tovrelin-Price-List.xlsx';
@@ -17,19 +20,48 @@ const XLSX_HYPERLINK_TYPE = XLSX_NS_REL + '/hyperlink';
 const XLSX_SHEET_NAME = 'لیست قیمت';
 const XLSX_VIEW_PRODUCT = 'مشاهده محصول';
 
-// Columns A to H: header title and width. The import recognises our own
-// workbook by these titles.
-const XLSX_COLUMNS = [
-  ['ردیف', 9],
-  ['لینک محصول', 22],
-  ['کد یا مدل', 20],
-  ['نام کالا', 48],
-  ['توضیحات', 42],
-  ['دسته‌بندی', 28],
-  ['قیمت (ریال)', 22],
-  ['وضعیت', 18],
-];
-export const XLSX_TITLES = XLSX_COLUMNS.map(([title]) => title);
+// The titles our workbook had from the start, A to H: the import
+// recognises our own workbooks, old and new, by them.
+export const XLSX_TITLES = ['ردیف', 'لینک محصول', 'کد یا مدل', 'نام کالا', 'توضیحات', 'دسته‌بندی', 'قیمت (ریال)', 'وضعیت'];
+
+// The prices a workbook carries: those of the catalogue's price mode (for
+// customers), or all five (for the shop itself). A mode that shows the sale
+// price in place of a missing partner or consumer price gets both columns,
+// each with its own amount, so that importing the workbook changes nothing.
+export const XLSX_ALL_PRICES = 'all';
+export function workbookPriceFields(prices, priceMode) {
+  if (prices === XLSX_ALL_PRICES) return PRICE_FIELDS.slice();
+  switch (priceMode) {
+    case 'sale': return ['price'];
+    case 'wholesale': return ['wholesalePrice', 'price'];
+    case 'consumer': return ['consumerPrice', 'price'];
+    case 'all': return PRICE_FIELDS.slice();
+    default: return ['price', 'discountPrice'];
+  }
+}
+
+// The columns of a sheet, in order: [key, title, width]. A barcode column
+// only when a product has a barcode; a price column per price field, its
+// title naming the unit.
+function sheetColumns(list, { currency, priceFields }) {
+  const unit = currencyLabelOf(currency);
+  const hasBarcode = list.some((p) => p.barcode != null && String(p.barcode).trim() !== '');
+  return [
+    ['number', 'ردیف', 9],
+    ['link', 'لینک محصول', 22],
+    ['sku', 'کد یا مدل', 20],
+    ...(hasBarcode ? [['barcode', 'بارکد', 18]] : []),
+    ['name', 'نام کالا', 48],
+    ['description', 'توضیحات', 42],
+    ['category', 'دسته‌بندی', 28],
+    ...priceFields.map((field) => [field, PRICE_LABELS[field] + ' (' + unit + ')', 20]),
+    ['status', 'وضعیت', 18],
+  ];
+}
+
+function columnLetter(i) {
+  return i < 26 ? String.fromCharCode(65 + i) : columnLetter(Math.floor(i / 26) - 1) + String.fromCharCode(65 + (i % 26));
+}
 
 export const XLSX_STATIC_PARTS = {
   contentTypes: XLSX_XML_HEAD
@@ -53,9 +85,12 @@ export const XLSX_STATIC_PARTS = {
     + '<Relationship Id="rId1" Type="' + XLSX_NS_REL + '/worksheet" Target="worksheets/sheet1.xml"/>'
     + '<Relationship Id="rId2" Type="' + XLSX_NS_REL + '/styles" Target="styles.xml"/>'
     + '</Relationships>',
-  // Formats: 0 plain cell, 1 header row, 2 category heading, 3 price.
+  // Formats: 0 plain cell, 1 header row, 2 category heading, 3 a whole
+  // amount (#,##0), 4 an amount with a fraction (a toman amount of an odd
+  // number of rial). "Normal" is named as Excel's own files name it.
   styles: XLSX_XML_HEAD
     + '<styleSheet xmlns="' + XLSX_NS_MAIN + '">'
+    + '<numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.##"/></numFmts>'
     + '<fonts count="4">'
     + '<font><sz val="11"/><name val="Tahoma"/></font>'
     + '<font><b/><sz val="11"/><color rgb="FFFFFFFF"/><name val="Tahoma"/></font>'
@@ -72,12 +107,14 @@ export const XLSX_STATIC_PARTS = {
     + '</fills>'
     + '<borders count="1"><border/></borders>'
     + '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
-    + '<cellXfs count="4">'
+    + '<cellXfs count="5">'
     + '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
     + '<xf numFmtId="0" fontId="1" fillId="2" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
     + '<xf numFmtId="0" fontId="2" fillId="3" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
-    + '<xf numFmtId="0" fontId="3" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
+    + '<xf numFmtId="3" fontId="3" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
+    + '<xf numFmtId="164" fontId="3" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>'
     + '</cellXfs>'
+    + '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
     + '</styleSheet>',
 };
 
@@ -133,32 +170,44 @@ export function xlsxOrder(list, sort = sortByTexts) {
 // encoded once more cost an export more than the rows themselves.
 const XLSX_PIECE_LENGTH = 1 << 16;
 
-// The sheet's text before its rows, and its header row: the same for
-// every list.
-const XLSX_SHEET_HEAD = XLSX_XML_HEAD
-  + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
-  + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
-  + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
-  + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
-  + '</sheetView></sheetViews>'
-  + '<cols>' + XLSX_COLUMNS.map(([, width], i) =>
-    '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
-  + '<sheetData>';
-const XLSX_HEADER_ROW = '<row r="1" ht="28" customHeight="1">'
-  + XLSX_TITLES.map((title, i) => cell(title, 'ABCDEFGH'[i] + '1', false, 1)).join('') + '</row>';
+// The sheet's text before its rows, and its header row.
+function sheetHead(columns, letters) {
+  return XLSX_XML_HEAD
+    + '<worksheet xmlns="' + XLSX_NS_MAIN + '" xmlns:r="' + XLSX_NS_REL + '">'
+    + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>'
+    + '<sheetViews><sheetView rightToLeft="1" zoomScale="90" workbookViewId="0">'
+    + '<pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>'
+    + '</sheetView></sheetViews>'
+    + '<cols>' + columns.map(([, , width], i) =>
+      '<col min="' + (i + 1) + '" max="' + (i + 1) + '" width="' + width + '" customWidth="1"/>').join('') + '</cols>'
+    + '<sheetData>'
+    + '<row r="1" ht="28" customHeight="1">'
+    + columns.map(([, title], i) => cell(title, letters[i] + '1', false, 1)).join('') + '</row>';
+}
+
+// An amount in the sheet's unit: a number cell, or an empty one for a
+// price other than the sale price that the product does not have (so that
+// importing the sheet leaves it without one). The sale price is 0 when absent.
+function amountCell(p, field, ref, factor) {
+  const stored = Number(p[field]);
+  // A blank cell in the amount's format, so that a price typed there later looks the same.
+  if (!(stored > 0)) return field === 'price' ? cell(0, ref, true, 3) : '<c r="' + ref + '" s="3"/>';
+  const amount = stored / factor;
+  return cell(amount, ref, true, Number.isInteger(amount) ? 3 : 4);
+}
 
 // One product's row r, numbered `number` in the list, under its group label.
-function productRow(p, r, number, url, label, stats) {
-  return '<row r="' + r + '">'
-    + cell(number, 'A' + r, true)
-    + cell(url !== '' ? XLSX_VIEW_PRODUCT : '', 'B' + r)
-    + cell(fitCell(p.sku, stats), 'C' + r)
-    + cell(fitCell(p.name, stats), 'D' + r)
-    + cell(fitCell(p.description, stats), 'E' + r)
-    + cell(fitCell(label, stats), 'F' + r)
-    + cell(p.price, 'G' + r, true, 3)
-    + cell(fitCell(p.status, stats), 'H' + r)
-    + '</row>';
+function productRow(p, r, number, url, label, stats, sheet) {
+  let row = '<row r="' + r + '">';
+  sheet.columns.forEach(([key], i) => {
+    const ref = sheet.letters[i] + r;
+    if (key === 'number') row += cell(number, ref, true);
+    else if (key === 'link') row += cell(url !== '' ? XLSX_VIEW_PRODUCT : '', ref);
+    else if (key === 'category') row += cell(fitCell(label, stats), ref);
+    else if (PRICE_FIELDS.includes(key)) row += amountCell(p, key, ref, sheet.factor);
+    else row += cell(fitCell(p[key], stats), ref);
+  });
+  return row + '</row>';
 }
 
 // What follows the rows: the merged group headings, the hyperlinks (given
@@ -191,12 +240,23 @@ function packageParts(sheet, rels, linkCount) {
   return parts;
 }
 
+// What a workbook is made with: the shop's unit, and which prices
+// (workbookPriceFields); the sale price in rial when not said.
+function sheetShape(list, { currency = RIAL, priceFields = ['price'] } = {}) {
+  const columns = sheetColumns(list, { currency, priceFields });
+  const letters = columns.map((_, i) => columnLetter(i));
+  return { columns, letters, last: letters[letters.length - 1], factor: unitFactorOf(currency) };
+}
+
 // The package parts, in archive order, for the given products: the sheet
 // and its link relations as arrays of pieces, the rest as texts. stats, when
-// given, counts in stats.cut the cells cut at Excel's limit.
-function xlsxPieces(list, stats, sort) {
-  const sheet = [XLSX_SHEET_HEAD];
-  let rows = XLSX_HEADER_ROW;
+// given, counts in stats.cut the cells cut at Excel's limit; options as for
+// sheetShape.
+function xlsxPieces(list, stats, sort, options) {
+  const shape = sheetShape(list, options);
+  const linkColumn = shape.letters[shape.columns.findIndex(([key]) => key === 'link')];
+  const sheet = [];
+  let rows = sheetHead(shape.columns, shape.letters);
   let merges = '';
   let mergeCount = 0;
   const links = [];
@@ -212,7 +272,7 @@ function xlsxPieces(list, stats, sort) {
     if (label !== heading) {
       r++;
       rows += '<row r="' + r + '" ht="24" customHeight="1">' + cell(fitCell(label, stats), 'A' + r, false, 2) + '</row>';
-      merges += '<mergeCell ref="A' + r + ':H' + r + '"/>';
+      merges += '<mergeCell ref="A' + r + ':' + shape.last + r + '"/>';
       mergeCount++;
       heading = label;
     }
@@ -221,14 +281,14 @@ function xlsxPieces(list, stats, sort) {
     // The same link the catalogue gives: http(s) only, so that no
     // "javascript:" or "data:" link reaches a cell.
     const url = normalizedUrl(p.url);
-    rows += productRow(p, r, number, url, label, stats);
+    rows += productRow(p, r, number, url, label, stats, shape);
     if (rows.length >= XLSX_PIECE_LENGTH) {
       sheet.push(rows);
       rows = '';
     }
     if (url !== '') {
       const id = 'rId' + ++linkCount;
-      linkRun += '<hyperlink ref="B' + r + '" r:id="' + id + '"/>';
+      linkRun += '<hyperlink ref="' + linkColumn + r + '" r:id="' + id + '"/>';
       relRun += '<Relationship Id="' + id + '" Type="' + XLSX_HYPERLINK_TYPE + '" Target="' + xmlEsc(url) + '" TargetMode="External"/>';
       if (relRun.length >= XLSX_PIECE_LENGTH) {
         links.push(linkRun);
@@ -249,14 +309,15 @@ function xlsxPieces(list, stats, sort) {
 }
 
 // The package parts, in archive order, for the given products, each as one
-// text; stats as for xlsxPieces.
-export function xlsxParts(list, stats, sort) {
+// text; stats and options as for xlsxPieces.
+export function xlsxParts(list, stats, sort, options) {
   const parts = new Map();
-  for (const [name, content] of xlsxPieces(list, stats, sort)) parts.set(name, Array.isArray(content) ? content.join('') : content);
+  for (const [name, content] of xlsxPieces(list, stats, sort, options)) parts.set(name, Array.isArray(content) ? content.join('') : content);
   return parts;
 }
 
-// The workbook of the given products, as a Blob; stats as for xlsxPieces.
-export function makeWorkbook(list, stats, sort) {
-  return makeZip(xlsxPieces(list, stats, sort));
+// The workbook of the given products, compressed and dated `date`;
+// resolves with a Blob. stats and options as for xlsxPieces.
+export function makeWorkbook(list, stats, sort, options, date = new Date()) {
+  return makeDeflatedZip(xlsxPieces(list, stats, sort, options), { date });
 }

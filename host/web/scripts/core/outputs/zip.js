@@ -1,5 +1,8 @@
-// The page's own zip writer: text entries, stored uncompressed (method 0), no
-// times, no extras. Used for the Excel workbook and the full program backup.
+// The page's own zip writer: entries of text or bytes, no extras. makeZip
+// stores them (method 0), with no time unless given one (the import
+// template is the same bytes every time); makeDeflatedZip compresses them
+// through the platform's DEFLATE (the workbook and the full program backup,
+// sent through messengers) and dates them.
 
 const ZIP_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 // Record fields are 16 and 32 bits wide; 0xFFFFFFFF itself would announce Zip64.
@@ -72,14 +75,11 @@ const UTF8_MOST_PER_UNIT = 3;
 // Every name and text is encoded once, straight into its place in one buffer
 // sized for the most UTF-8 could need: the entries, then the central
 // directory (which copies the names), then the end record.
-export function makeZip(files) {
-  // As TextEncoder takes them: nothing for an absent text.
-  const entries = (files instanceof Map ? [...files] : Object.entries(files))
-    .map(([name, content]) => [String(name), content instanceof Uint8Array ? [content]
-      : (Array.isArray(content) ? content : [content]).map((text) => (text === undefined ? '' : String(text)))]);
-  if (entries.length > ZIP_MAX_ENTRIES) {
-    throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
-  }
+// `date`, when given, is every entry's time (local time, as zip tools show
+// it); without it the time fields are 0.
+export function makeZip(files, { date = null } = {}) {
+  const entries = zipEntriesOf(files);
+  const when = date ? dosDateTime(date) : { time: 0, day: 0 };
   let room = 22;
   for (const [name, texts] of entries) {
     room += 30 + 46 + UTF8_MOST_PER_UNIT * 2 * name.length;
@@ -109,7 +109,7 @@ export function makeZip(files) {
     const flag = /[^\x00-\x7F]/.test(name) ? 0x0800 : 0;
     const crc = crc32(buf.subarray(dataAt, dataAt + size));
     view.setUint32(offset, 0x04034B50, true);
-    writeCommon(view, offset + 4, flag, crc, size, nameBytes);
+    writeCommon(view, offset + 4, { flag, crc, size, stored: size, nameBytes, method: 0, ...when });
     placed.push({ offset, flag, crc, size, nameBytes });
     at = dataAt + size;
     if (at > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
@@ -118,7 +118,7 @@ export function makeZip(files) {
   for (const { offset, flag, crc, size, nameBytes } of placed) {
     view.setUint32(at, 0x02014B50, true);
     view.setUint16(at + 4, 20, true);
-    writeCommon(view, at + 6, flag, crc, size, nameBytes);
+    writeCommon(view, at + 6, { flag, crc, size, stored: size, nameBytes, method: 0, ...when });
     // comment length, disk, internal and external attributes stay 0
     view.setUint32(at + 42, offset, true);
     buf.copyWithin(at + 46, offset + 30, offset + 30 + nameBytes);
@@ -135,13 +135,99 @@ export function makeZip(files) {
   return new Blob([buf.subarray(0, at)], { type: ZIP_TYPE });
 }
 
-// The fields both headers share, from "version needed" to "extra length":
-// no compression, no time, no extra field.
-function writeCommon(view, at, flag, crc, size, nameBytes) {
+// The entries as [name, contents]: texts as TextEncoder takes them (nothing
+// for an absent text), or one byte array.
+function zipEntriesOf(files) {
+  const entries = (files instanceof Map ? [...files] : Object.entries(files))
+    .map(([name, content]) => [String(name), content instanceof Uint8Array ? [content]
+      : (Array.isArray(content) ? content : [content]).map((text) => (text === undefined ? '' : String(text)))]);
+  if (entries.length > ZIP_MAX_ENTRIES) {
+    throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
+  }
+  return entries;
+}
+
+// MS-DOS time and date fields of a moment, in local time; the format
+// starts in 1980 and keeps seconds in steps of two.
+export function dosDateTime(date) {
+  if (date.getFullYear() < 1980) return { time: 0, day: (1 << 5) | 1 };
+  const time = (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1);
+  const day = ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate();
+  return { time, day };
+}
+
+// The fields both headers share, from "version needed" to "extra length".
+function writeCommon(view, at, { flag, method, time, day, crc, stored, size, nameBytes }) {
   view.setUint16(at, 20, true);
   view.setUint16(at + 2, flag, true);
+  view.setUint16(at + 4, method, true);
+  view.setUint16(at + 6, time, true);
+  view.setUint16(at + 8, day, true);
   view.setUint32(at + 10, crc, true);
-  view.setUint32(at + 14, size, true);
+  view.setUint32(at + 14, stored, true);
   view.setUint32(at + 18, size, true);
   view.setUint16(at + 22, nameBytes, true);
+}
+
+// One entry's contents as one byte array.
+function entryBytes(contents, encoder) {
+  if (contents.length === 1 && contents[0] instanceof Uint8Array) return contents[0];
+  const chunks = contents.map((c) => (typeof c === 'string' ? encoder.encode(c) : c));
+  return chunks.length === 1 ? chunks[0] : concat(chunks);
+}
+
+async function deflateRaw(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+/**
+ * The archive of `files` (as for makeZip) with each entry compressed by
+ * DEFLATE (method 8), or stored when that would not make it smaller, and
+ * dated `date` (local time). Resolves with a Blob of the type makeZip gives.
+ */
+export async function makeDeflatedZip(files, { date = new Date() } = {}) {
+  const encoder = new TextEncoder();
+  const when = dosDateTime(date);
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const [name, contents] of zipEntriesOf(files)) {
+    const nameBytes = encoder.encode(name);
+    if (nameBytes.length > ZIP_MAX_NAME_BYTES) throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
+    const data = entryBytes(contents, encoder);
+    if (data.length > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
+    const deflated = data.length ? await deflateRaw(data) : data;
+    const method = deflated.length < data.length ? 8 : 0;
+    const body = method ? deflated : data;
+    const fields = {
+      flag: /[^\x00-\x7F]/.test(name) ? 0x0800 : 0, method, ...when,
+      crc: crc32(data), stored: body.length, size: data.length, nameBytes: nameBytes.length,
+    };
+    const local = new Uint8Array(30 + nameBytes.length);
+    const lv = new DataView(local.buffer);
+    lv.setUint32(0, 0x04034B50, true);
+    writeCommon(lv, 4, fields);
+    local.set(nameBytes, 30);
+    const central = new Uint8Array(46 + nameBytes.length);
+    const cv = new DataView(central.buffer);
+    cv.setUint32(0, 0x02014B50, true);
+    cv.setUint16(4, 20, true);
+    writeCommon(cv, 6, fields);
+    cv.setUint32(42, offset, true);
+    central.set(nameBytes, 46);
+    locals.push(local, body);
+    centrals.push(central);
+    offset += local.length + body.length;
+    if (offset > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
+  }
+  const directory = concat(centrals);
+  const end = new Uint8Array(22);
+  const ev = new DataView(end.buffer);
+  ev.setUint32(0, 0x06054B50, true);
+  ev.setUint16(8, centrals.length, true);
+  ev.setUint16(10, centrals.length, true);
+  ev.setUint32(12, directory.length, true);
+  ev.setUint32(16, offset, true);
+  return new Blob([...locals, directory, end], { type: ZIP_TYPE });
 }

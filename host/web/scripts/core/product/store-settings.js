@@ -20,7 +20,8 @@ export const DEFAULT_SETTINGS = Object.freeze({
   currency: RIAL,
 });
 // The settings window also keeps `address` (shown on the price-list images
-// beside the phone); a record without it, as every record stored before it
+// beside the phone, and in the catalogue) and `telegram` (in the
+// catalogue); a record without them, as every record stored before them
 // and a first start's defaults are, has none.
 
 // The theme colour as the page and the outputs use it (in CSS): a

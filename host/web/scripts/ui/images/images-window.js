@@ -25,7 +25,7 @@ const el = (id) => document.getElementById(id);
 
 // Each making has its number; a newer one stops the one before.
 let making = 0;
-let made = null; // { layout, blobs, urls } of the latest making
+let made = null; // { layout, blobs, urls, size } of the latest making
 let queued = false;
 
 function showLine(id, text) {
@@ -83,7 +83,7 @@ async function makeImages() {
   if (stopped()) return;
   const count = layout.pages.length;
   const left = scope.list.length - layout.products;
-  made = { layout, blobs: [], urls: [] };
+  made = { layout, blobs: [], urls: [], size: choices.size.id };
   showLine('imagesCount', imagesCountText({ count, ready: false, left }));
   showLine('imagesFooterLeft', footerLeftText(layout.footer.left));
   showLine('imagesProgress', imagesProgressText(0, count));
@@ -136,7 +136,8 @@ async function downloadImages() {
   try {
     const entries = new Map();
     for (const file of files()) entries.set(file.name, new Uint8Array(await file.arrayBuffer()));
-    downloadBlob(makeZip(entries), imagesZipName(appSettings.listNumber), 'application/zip');
+    const now = new Date();
+    downloadBlob(makeZip(entries, { date: now }), imagesZipName(appSettings.listNumber, made.size, now), 'application/zip');
     say(`${toPersianDigits(blobs.length)} تصویر لیست قیمت در یک فایل zip دریافت شد`);
   } catch (e) {
     alert('فایل تصویرها ساخته نشد: ' + errorText(e));

@@ -5,7 +5,8 @@ import { products, filtered } from '../../data/store.js';
 import { appSettings } from '../../data/settings.js';
 import { categories } from '../../data/categories.js';
 import { catalogHtml, catalogPieces } from '../../core/outputs/catalog-markup.js';
-import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook } from '../../core/outputs/workbook-write.js';
+import { XLSX_NAME, XLSX_CELL_LIMIT, makeWorkbook, workbookPriceFields } from '../../core/outputs/workbook-write.js';
+import { wireWorkbookWindow } from './workbook-window.js';
 import { sortByKnownTexts } from '../../data/text-ranks.js';
 import { persianNumber } from '../../core/text/persian-digits.js';
 import { packageBackupPieces } from '../../core/outputs/package-backup-pieces.js';
@@ -21,8 +22,9 @@ import { errorText } from '../../core/text/error-text.js';
 import { catalogFileName, packageFileName } from '../../core/outputs/output-names.js';
 import { addPrintBar } from './print-bar.js';
 import { adText } from '../../data/ad-text.js';
-
-const PACKAGE_GUIDE_TEXT = 'فایل catalog را با Chrome یا Edge باز کنید. جست‌وجو و لینک‌ها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.';
+import { FOR_CUSTOMER, packageBackupData, packageGuideText } from '../../core/outputs/package-audience.js';
+import { wirePackageWindow } from './package-window.js';
+import { wireFeedWindow } from './feed-window.js';
 
 // The products as they are now: later edits (made while pictures are being
 // prepared, say) do not reach an output already under way.
@@ -49,15 +51,16 @@ async function catalogNow(interactive) {
   return catalogHtml(await catalogTaken(interactive));
 }
 
-export function exportXlsx() {
+// prices: 'mode' (the catalogue's) or 'all' (workbook-window.js).
+export async function exportXlsx(prices = 'mode') {
   const stats = { cut: 0 };
-  downloadBlob(makeWorkbook(filtered, stats, sortByKnownTexts), XLSX_NAME);
+  const options = { currency: appSettings.currency, priceFields: workbookPriceFields(prices, appSettings.priceMode) };
+  downloadBlob(await makeWorkbook(filtered, stats, sortByKnownTexts, options), XLSX_NAME);
   if (stats.cut) {
     alert('فایل Excel ساخته شد، اما متن ' + persianNumber(stats.cut) + ' خانه بیش از '
       + persianNumber(XLSX_CELL_LIMIT) + ' نویسه (بیشترین اندازه یک خانه در Excel) بود و در همین اندازه کوتاه شد.');
   }
 }
-
 
 export async function exportInteractiveHtml() {
   const name = catalogFileName(appSettings.listNumber);
@@ -159,20 +162,24 @@ function showPackageProgress() {
   if (packagesInProgress.size) showOutputStatus(`ساخت بسته خروجی: ${fmt(Math.min(...packagesInProgress.values()))}٪`);
 }
 
-export async function exportAllPackage() {
+// audience: FOR_CUSTOMER or FOR_SHOP (package-audience.js).
+export async function exportAllPackage(audience) {
   // Everything the package shows is taken now, before compression starts.
-  // Its backup carries every product, not only the visible ones, and the
-  // settings and ad text as they are now.
+  // For the shop its backup carries every product, not only the visible
+  // ones, and the settings and ad text as they are now; for a customer only
+  // what the catalogue shows.
   const pack = {};
   packagesInProgress.set(pack, 0);
   markPackageBusy();
   showPackageProgress();
   let outcome;
   try {
-    const listNumber = appSettings.listNumber;
-    const backup = { settings: appSettings, categories: categories(), adText: adText() };
+    const settings = appSettings;
+    const listNumber = settings.listNumber;
+    const shown = productsNow(outProducts());
+    const whole = { settings, categories: categories(), adText: adText() };
     // The pictures stored apart are read at once, in one transaction.
-    const wholeProducts = withPictures(productsNow(products));
+    const backupProducts = withPictures(audience === FOR_CUSTOMER ? shown : productsNow(products));
     const catalogue = catalogNow(true);
     const archive = packageArchive((percent) => {
       if (Math.floor(percent) === packagesInProgress.get(pack)) return;
@@ -180,11 +187,13 @@ export async function exportAllPackage() {
       showPackageProgress();
     });
     archive.add(catalogFileName(listNumber), [await catalogue]);
-    archive.add('backup.json', packageBackupPieces({ ...backup, products: await wholeProducts }));
-    archive.add('راهنما.txt', [PACKAGE_GUIDE_TEXT]);
+    const withProducts = { ...whole, products: await backupProducts };
+    archive.add('backup.json', packageBackupPieces(audience === FOR_CUSTOMER
+      ? packageBackupData(FOR_CUSTOMER, withProducts, withProducts.products) : withProducts));
+    archive.add('راهنما.txt', [packageGuideText(audience, settings.priceMode)]);
     showPackageProgress();
     const blob = await archive.blob();
-    const name = packageFileName(listNumber);
+    const name = packageFileName(listNumber, audience === FOR_CUSTOMER);
     downloadBlob(blob, name, 'application/zip');
     outcome = `فایل ${name} ساخته شد: ${fileSizeText(blob.size)}`;
   } catch (e) {
@@ -198,8 +207,9 @@ export async function exportAllPackage() {
 }
 
 export function wirePublish() {
-  document.getElementById('exportExcel').addEventListener('click', exportXlsx);
+  wireWorkbookWindow(exportXlsx);
   document.getElementById('exportCatalog').addEventListener('click', exportInteractiveHtml);
   document.getElementById('printCatalog').addEventListener('click', preparePrint);
-  document.getElementById('exportPackage').addEventListener('click', exportAllPackage);
+  wirePackageWindow(exportAllPackage);
+  wireFeedWindow();
 }

@@ -6,7 +6,7 @@ import { nowIso } from '../../core/text/format.js';
 import { categories } from '../../data/categories.js';
 import { backupText, backupFileName, parseCompleteBackup, backupRestoredProducts } from '../../core/safety/backup-file.js';
 import { checkRestoreEntries, checkRestoreCategories, checkRestoreShop, restoreProblemText } from '../../core/safety/restore-check.js';
-import { makeZip } from '../../core/outputs/zip.js';
+import { makeDeflatedZip } from '../../core/outputs/zip.js';
 import { downloadBlob } from '../app/download.js';
 import { whileBusy } from '../../data/write-guard.js';
 import { restoreAll, clearAll } from '../../data/replace-all.js';
@@ -158,7 +158,9 @@ export async function exportSourceBackup() {
   try {
     const page = '<!doctype html>\n' + document.documentElement.outerHTML;
     const data = await dataBackup();
-    const zip = makeZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, data.text]]));
+    // Compressed (the page is mostly script and text) and dated, as it is
+    // sent through messengers and kept for later.
+    const zip = await makeDeflatedZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, data.text]]), { date: new Date() });
     downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
   } catch (e) {
     alert('خطا در تهیه پشتیبان کامل برنامه: ' + errorText(e));

@@ -19,6 +19,7 @@ const SETTINGS_TEXT_FIELDS = [
   ['sAddress', 'address'],
   ['sWebsite', 'website'],
   ['sWhatsapp', 'whatsapp'],
+  ['sTelegram', 'telegram'],
   ['sInstagram', 'instagram'],
   ['sChannel', 'channel'],
 ];
@@ -135,6 +136,7 @@ function settingsFromWindow() {
     theme: value('sTheme') || DEFAULT_SETTINGS.theme,
     currency: value('sCurrency') || DEFAULT_SETTINGS.currency,
     address: text('sAddress'),
+    telegram: text('sTelegram'),
   };
 }
 
@@ -157,7 +159,7 @@ async function onLogoChosen(event) {
   if (!file) return;
   const pick = ++settingsLogoPick;
   try {
-    const dataUrl = await compressImage(file, 500, 0.85);
+    const dataUrl = await compressImage(file, 500, 0.85, { keepTransparency: true });
     if (pick === settingsLogoPick) showSettingsLogo(dataUrl);
   } catch (e) {
     // left as it was
