@@ -415,7 +415,9 @@ function emptyPlan() {
  * reuse across re-mappings of one file.
  */
 export function planImport(args) {
-  if (fieldColumns(args.mapping).name < 0) return emptyPlan();
+  // Rows are matched by name, or (a WooCommerce export) by SKU alone.
+  const cols = fieldColumns(args.mapping);
+  if (cols.name < 0 && !(args.mapping.layout === 'woocommerce' && cols.sku >= 0)) return emptyPlan();
   const run = startPlan(args);
   const { sheet, mapping, products, work, at } = run;
   for (let i = Math.max(0, mapping.firstDataRow); i < sheet.rows.length; i++) {

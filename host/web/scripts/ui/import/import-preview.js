@@ -229,7 +229,8 @@ function renderAlerts() {
   const box = el('importAlert');
   box.innerHTML = html;
   box.hidden = html === '';
-  const named = mapping.columns.some((c) => c.field === 'name');
+  // A WooCommerce export matches its rows by SKU alone.
+  const named = mapping.columns.some((c) => c.field === 'name' || (mapping.layout === 'woocommerce' && c.field === 'sku'));
   el('importConfirm').disabled = !named;
   const why = el('importConfirmWhy');
   why.hidden = named;
