@@ -47,27 +47,13 @@ function oneLine(value) {
   return String(value == null ? '' : value).replace(/\s+/g, ' ').trim();
 }
 
-/**
- * The pages of images of `list` (in its order, grouped by category as the
- * catalogue groups them). `options`: { size: { width, height }, settings,
- * pictures (a small picture per product), unavailable ('show' or 'omit'),
- * dateText, logo (whether a logo is drawn) }. Returns { width, height,
- * scale, header, footer, pages: [{ number, items, pageNumber }], products }.
- * An item is { kind: 'category', text, top, height } or { kind: 'product',
- * id, top, height, unavailable, name, price, old, picture }; each text is
- * { text, font, x, y, align, dir, width, left, right } (y its middle).
- */
-export function imagePages(list, options, measure) {
-  const { size, settings, pictures = false, unavailable, dateText = '', logo = false } = options;
-  const compact = settings.theme === 'compact';
+// What every part of a page is measured with: the sizes at this image's
+// scale, its fonts, and texts placed and fitted with `measure`.
+function geometry(size, compact, measure) {
   const S = compact ? { ...SIZES, ...COMPACT } : SIZES;
   const scale = size.width / BASE_WIDTH;
   const px = (n) => Math.round(n * scale);
   const font = (weight, n) => `${weight} ${px(n)}px "${IMAGE_FONT}"`;
-  const W = size.width;
-  const H = size.height;
-  const M = px(S.margin);
-
   // A text placed by its anchor: its right end for 'right', its left for 'left'.
   const text = (value, fontText, x, y, align, dir = 'rtl') => {
     const width = measure(value, fontText);
@@ -88,8 +74,12 @@ export function imagePages(list, options, measure) {
     }
     return { value: low ? cutAt(low) : ELLIPSIS, cut: true };
   };
+  return { S, scale, px, font, text, fitted, measure, W: size.width, H: size.height, M: px(S.margin) };
+}
 
-  // The header: logo at the right, the store's name, the list's number and date.
+// The header: logo at the right, the store's name, the list's number and date.
+function headerLayout(g, settings, dateText, logo) {
+  const { S, px, font, text, fitted, W, M } = g;
   const headerHeight = px(S.header);
   const logoSize = px(S.logo);
   const textRight = logo ? W - M - logoSize - px(S.gap) : W - M;
@@ -99,33 +89,32 @@ export function imagePages(list, options, measure) {
     dateText ? `تاریخ ${dateText}` : '',
   ].filter(Boolean).join('   ');
   const meta = fitted(metaText, font(400, S.metaFont), textRight - M).value;
-  const header = {
+  return {
     height: headerHeight,
     logo: logo ? { x: W - M - logoSize, y: Math.round((headerHeight - logoSize) / 2), size: logoSize } : null,
     store: storeName ? text(storeName, font(700, S.storeFont), textRight, Math.round(headerHeight * 0.38), 'right') : null,
     meta: text(meta, font(400, S.metaFont), textRight, Math.round(storeName ? headerHeight * 0.72 : headerHeight / 2), 'right'),
   };
+}
 
-  // The footer: the phone, the address, the other contact parts and WhatsApp,
-  // on at most four lines beside the page number (all six filled in, with
-  // an address, take four at 1080 px).
-  const footerFont = font(400, S.footerFont);
-  const pageNumberRoom = measure('۸۸۸ از ۸۸۸', footerFont) + px(S.gap);
-  const room = W - 2 * M - pageNumberRoom;
+// The footer's contact parts on at most FOOTER_LINES lines of `room`, each
+// part on the first line with room for it (so a long address does not push
+// the short parts after it off the footer); `left` names the parts that
+// found none.
+function footerLines(g, settings, footerFont, room) {
+  const { measure, fitted } = g;
   const parts = [
     ...contactParts({ phone: settings.phone }), [ADDRESS_PREFIX, settings.address],
     ...contactParts({ ...settings, phone: '' }), ['واتس‌اپ: ', settings.whatsapp],
   ].map(([prefix, value]) => [prefix, oneLine(value)])
     .filter(([, value]) => value !== '');
   const lines = [];
-  const left = []; // the labels of parts that found no room
+  const left = [];
   const separator = measure(` ${SEPARATOR} `, footerFont);
   for (const [prefix, value] of parts) {
     const prefixWidth = measure(prefix, footerFont);
     const shown = fitted(value, footerFont, room - prefixWidth).value;
     const width = prefixWidth + measure(shown, footerFont);
-    // The first line with room for it, so a long address does not push
-    // the short parts after it off the footer.
     const line = lines.find((l) => l.width + separator + width <= room);
     if (line) {
       line.parts.push({ prefix, value: shown, prefixWidth });
@@ -136,6 +125,17 @@ export function imagePages(list, options, measure) {
       left.push(prefix.replace(/:\s*$/, ''));
     }
   }
+  return { lines, left };
+}
+
+// The footer: the phone, the address, the other contact parts and WhatsApp,
+// on at most four lines beside the page number (all six filled in, with
+// an address, take four at 1080 px).
+function footerLayout(g, settings) {
+  const { S, px, font, text, measure, W, H, M } = g;
+  const footerFont = font(400, S.footerFont);
+  const pageNumberRoom = measure('۸۸۸ از ۸۸۸', footerFont) + px(S.gap);
+  const { lines, left } = footerLines(g, settings, footerFont, W - 2 * M - pageNumberRoom);
   const lineHeight = px(S.footerLine);
   const footerHeight = lines.length ? 2 * px(S.footerPad) + lines.length * lineHeight : px(S.footerEmpty);
   const footerTop = H - footerHeight;
@@ -157,9 +157,11 @@ export function imagePages(list, options, measure) {
       x = value.left;
     });
   });
-  const footer = { top: footerTop, height: footerHeight, pieces: footerPieces, left };
+  return { footer: { top: footerTop, height: footerHeight, pieces: footerPieces, left }, footerFont };
+}
 
-  // The products, under their headings, page by page.
+// The products shown, by category in the list's order.
+function productGroups(list, unavailable) {
   const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE) : list;
   const groups = new Map();
   for (const p of shown) {
@@ -167,24 +169,25 @@ export function imagePages(list, options, measure) {
     if (!groups.has(label)) groups.set(label, []);
     groups.get(label).push(p);
   }
-  const currency = settings.currency;
+  return { shown, groups };
+}
+
+// A product's row: its height (taller by a line for an old price struck
+// above the new one), and the row itself at a height y.
+function productRows(g, currency, pictures) {
+  const { S, px, font, text, fitted, W, M } = g;
   const unit = currencyLabelOf(currency);
-  const top = headerHeight + px(14);
-  const bottom = footerTop - px(10);
   const nameFont = font(400, S.nameFont);
   const priceFont = font(700, S.priceFont);
   const oldFont = font(400, S.oldFont);
   const pictureSize = px(S.picture);
   const pad = px(S.pad);
   const gap = px(S.gap);
-
-  // A row is taller by a line for an old price struck above the new one.
   const struckOf = (p) => {
     const { now, old } = shownAmounts(p);
     return p.status === AVAILABLE && !!now && !!old;
   };
   const rowHeight = (p) => (pictures ? px(S.pictureRow) : px(S.row) + (struckOf(p) ? px(S.oldLine) : 0));
-
   const productItem = (p, y) => {
     const available = p.status === AVAILABLE;
     const { now, old } = shownAmounts(p);
@@ -208,73 +211,104 @@ export function imagePages(list, options, measure) {
       price, old: oldText, picture,
     };
   };
+  return { rowHeight, productItem };
+}
 
-  const categoryHeight = px(S.category);
-  const categoryFont = font(700, S.categoryFont);
-  // The products that open a new page when a page's rows may reach
-  // `limit`: a row goes on while it fits, with the heading its category
-  // needs on that page.
-  const pageStarts = (limit) => {
-    const starts = new Set();
-    let y = top;
-    let onPage = false;
-    for (const items of groups.values()) {
-      let headed = false;
-      for (const p of items) {
-        if (y + rowHeight(p) + (headed ? 0 : categoryHeight) > limit && onPage) {
-          starts.add(p);
-          y = top;
-          headed = false;
-        }
-        y += rowHeight(p) + (headed ? 0 : categoryHeight);
-        headed = true;
-        onPage = true;
+// The products that open a new page when a page's rows may reach `limit`:
+// a row goes on while it fits, with the heading its category needs on that
+// page.
+function pageStarts(groups, { top, rowHeight, categoryHeight }, limit) {
+  const starts = new Set();
+  let y = top;
+  let onPage = false;
+  for (const items of groups.values()) {
+    let headed = false;
+    for (const p of items) {
+      if (y + rowHeight(p) + (headed ? 0 : categoryHeight) > limit && onPage) {
+        starts.add(p);
+        y = top;
+        headed = false;
       }
+      y += rowHeight(p) + (headed ? 0 : categoryHeight);
+      headed = true;
+      onPage = true;
     }
-    return starts;
-  };
-  // The pages are balanced: the lowest limit that still gives as few pages
-  // as the whole height does, so the last image is not left with a row or two.
+  }
+  return starts;
+}
+
+// The pages are balanced: the lowest limit that still gives as few pages as
+// the whole height does, so the last image is not left with a row or two.
+function balancedStarts(groups, rows, bottom) {
   let limit = bottom;
-  const fewest = pageStarts(bottom).size;
+  const fewest = pageStarts(groups, rows, bottom).size;
   if (fewest > 0) {
-    let low = top;
+    let low = rows.top;
     while (low < limit) {
       const mid = (low + limit) >> 1;
-      if (pageStarts(mid).size === fewest) limit = mid;
+      if (pageStarts(groups, rows, mid).size === fewest) limit = mid;
       else low = mid + 1;
     }
   }
-  const starts = pageStarts(limit);
+  return pageStarts(groups, rows, limit);
+}
+
+// The rows laid out page by page, each category's heading (or its
+// continuation) first on a page.
+function pagesOf(g, groups, rows, starts) {
+  const { S, px, font, text, fitted, W, M } = g;
+  const categoryFont = font(700, S.categoryFont);
+  const pad = px(S.pad);
   const pages = [];
   let page = { number: 1, items: [] };
-  let y = top;
+  let y = rows.top;
   for (const [label, items] of groups) {
     items.forEach((p, i) => {
       if (starts.has(p)) {
         pages.push(page);
         page = { number: pages.length + 1, items: [] };
-        y = top;
+        y = rows.top;
       }
       if (i === 0 || starts.has(p)) {
         const title = fitted(i ? `${label} (ادامه)` : label, categoryFont, W - 2 * M - 2 * pad).value;
         page.items.push({
-          kind: 'category', top: y, height: categoryHeight,
-          ...text(title, categoryFont, W - M - pad, y + Math.round(categoryHeight / 2), 'right'),
+          kind: 'category', top: y, height: rows.categoryHeight,
+          ...text(title, categoryFont, W - M - pad, y + Math.round(rows.categoryHeight / 2), 'right'),
         });
-        y += categoryHeight;
+        y += rows.categoryHeight;
       }
-      const item = productItem(p, y);
+      const item = rows.productItem(p, y);
       page.items.push(item);
       y += item.height;
     });
   }
   if (page.items.length) pages.push(page);
+  return pages;
+}
+
+/**
+ * The pages of images of `list` (in its order, grouped by category as the
+ * catalogue groups them). `options`: { size: { width, height }, settings,
+ * pictures (a small picture per product), unavailable ('show' or 'omit'),
+ * dateText, logo (whether a logo is drawn) }. Returns { width, height,
+ * scale, header, footer, pages: [{ number, items, pageNumber }], products }.
+ * An item is { kind: 'category', text, top, height } or { kind: 'product',
+ * id, top, height, unavailable, name, price, old, picture }; each text is
+ * { text, font, x, y, align, dir, width, left, right } (y its middle).
+ */
+export function imagePages(list, options, measure) {
+  const { size, settings, pictures = false, unavailable, dateText = '', logo = false } = options;
+  const g = geometry(size, settings.theme === 'compact', measure);
+  const header = headerLayout(g, settings, dateText, logo);
+  const { footer, footerFont } = footerLayout(g, settings);
+  const { shown, groups } = productGroups(list, unavailable);
+  const rows = { ...productRows(g, settings.currency, pictures), top: header.height + g.px(14), categoryHeight: g.px(g.S.category) };
+  const pages = pagesOf(g, groups, rows, balancedStarts(groups, rows, footer.top - g.px(10)));
   const many = pages.length > 1;
   for (const each of pages) {
     each.pageNumber = many
-      ? text(`${toPersianDigits(each.number)} از ${toPersianDigits(pages.length)}`, footerFont, M, footerTop + Math.round(footerHeight / 2), 'left')
+      ? g.text(`${toPersianDigits(each.number)} از ${toPersianDigits(pages.length)}`, footerFont, g.M, footer.top + Math.round(footer.height / 2), 'left')
       : null;
   }
-  return { width: W, height: H, scale, header, footer, pages, products: shown.length };
+  return { width: g.W, height: g.H, scale: g.scale, header, footer, pages, products: shown.length };
 }
