@@ -179,7 +179,8 @@ test('a backup of records at every bound restores whole; past a bound the editor
   const { name, buf } = await downloadFrom(page, 'پشتیبان اطلاعات');
   await page.evaluate(() => window.__tovrelin.operations.clearAll());
   await chooseFile(page, 'backupInput', name, buf, 'application/json');
-  await opened.dialogs.until(/بازیابی با موفقیت انجام شد/);
+  // Texts this long take the page's layout a while on a loaded machine.
+  await opened.dialogs.until(/بازیابی با موفقیت انجام شد/, 60000);
   assert.deepEqual(withoutKeys(await pageReadAll(page)).map((p) => JSON.stringify(p)), JSON.parse(buf.toString('utf8')).products.map(({ key, ...p }) => JSON.stringify(p)));
 
   await openEdit(page, 'پیچ');

@@ -132,32 +132,34 @@ if (window.__tovrelinTestHook === true) {
   };
 }
 
-wireChrome();
-wireUpgradeLine();
+// The views told of every change of the data, in the order they were wired.
+const views = [];
+views.push(wireChrome());
+views.push(wireUpgradeLine());
 wireDialogs();
 wireFileButtons();
 wireMenus();
-wireAdText();
-wireListRows();
-wireList({ edit, remove: removeProduct });
-wireEditor();
-wireCategories();
+views.push(wireAdText());
+views.push(wireListRows());
+views.push(wireList({ edit, remove: removeProduct }));
+views.push(wireEditor());
+views.push(wireCategories());
 wireBackup();
 wirePublish();
-wireOutputScope();
+views.push(wireOutputScope());
 wireExcelImport();
 wireImportPreview();
 wireSettingsWindow();
-wireSelection();
+views.push(wireSelection());
 wireBulkPrice();
 wireGroupActions();
 wireImportChanges();
-wireWindowNotice();
+views.push(wireWindowNotice());
 wireUndoNotice();
 wireCopiesWindow();
 wireAutoBackup();
-wireAutoBackupWindow();
-wireEmptyStoreNotice();
+views.push(wireAutoBackupWindow());
+views.push(wireEmptyStoreNotice());
 wirePageClose();
 wireLabels();
 wireImages();
@@ -172,7 +174,17 @@ document.getElementById('eHistory').addEventListener('click', () => {
   const p = store.findProduct(store.editId);
   if (p) historyWindow.open({ key: p.key, name: String(p.name == null ? '' : p.name) });
 });
-onDataChange((change) => historyWindow.update(change));
+views.push(historyWindow);
+// The one listener of the data's changes: each view redraws what it shows of it.
+onDataChange((change) => {
+  for (const view of views) {
+    try {
+      view.update(change);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+});
 wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
 showThemeColour();

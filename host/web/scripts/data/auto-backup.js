@@ -5,6 +5,7 @@
 // browser has no folder access, a reminder takes its place: the data changed
 // and the last downloaded backup is more than seven days old.
 
+import { announce } from './changes.js';
 import { storedWholeData } from './whole-data.js';
 import { completeBackupText, completeBackupHead } from '../core/safety/backup-file.js';
 import { SETTINGS_KEY, settingsFromText } from './settings.js';
@@ -38,18 +39,13 @@ const status = {
 };
 let lastWriteAt = 0;  // when the day's file was last written (kept across starts)
 let timer = null;
-const listeners = [];
-
+// The views hear of a new status as a change { backupStatus }.
 function changed() {
-  for (const listener of listeners) listener(status);
+  announce({ backupStatus: status });
 }
 
 export function autoBackupStatus() {
   return status;
-}
-
-export function onAutoBackupStatus(listener) {
-  listeners.push(listener);
 }
 
 function canWrite() {

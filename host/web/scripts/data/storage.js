@@ -19,6 +19,7 @@ import { guardWrite, guardWriteNow, writesAreAllowed } from './write-guard.js';
 import { openDatabase, inTransaction } from './idb.js';
 import { blockBounds, blocksOf, readPlan } from '../core/product/record-blocks.js';
 import { textHash } from '../core/text/text-hash.js';
+import { announce } from './changes.js';
 
 const DB_NAME = 'tovrelin_v150';
 const DB_VERSION = 6;
@@ -39,12 +40,9 @@ export const CATEGORY_KEY = 'tovrelin_categories_v151';
 export const AD_TEXT_KEY = 'tovrelin_ad_text_v1';
 
 // Told how far the move below has come: (records done, records in all).
-let upgradeProgress = () => {};
+const upgradeProgress = (done, total) => announce({ upgrade: { done, total } });
 const PROGRESS_EVERY = 100;
 
-export function onUpgradeProgress(listener) {
-  upgradeProgress = listener;
-}
 
 // Version 1 kept each picture inside its record. The move happens in the
 // upgrade's own transaction: every picture moves, or on a failure (or a

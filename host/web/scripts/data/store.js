@@ -2,6 +2,8 @@
 // and the product open in the editor. Other modules read these bindings and
 // change them only through the functions here.
 
+import { announce } from './changes.js';
+
 export let products = [];   // the whole database, ordered by id after start-up
 export let filtered = [];   // what the list shows after search, filters and sort
 export let editId = null;   // product open in the editor, null for a new one
@@ -10,17 +12,11 @@ export function setProducts(list) {
   products = list;
 }
 
-const shownListListeners = [];
-
-// Told each time the list shows another set of products (a search, a
-// filter, a sort, or a change of the data).
-export function onShownListChange(listener) {
-  shownListListeners.push(listener);
-}
-
+// The views hear each time the list shows another set of products (a
+// search, a filter, a sort, or a change of the data) as a change { shown }.
 export function setFiltered(list) {
   filtered = list;
-  for (const listener of shownListListeners) listener(filtered);
+  announce({ shown: true });
 }
 
 export function setEditId(id) {

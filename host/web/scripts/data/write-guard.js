@@ -3,6 +3,8 @@
 // and operations are still under way, so that handing the data to another
 // window waits for them.
 
+import { announce } from './changes.js';
+
 export const NOT_ACTIVE_MESSAGE = 'این پنجره اکنون فعال نیست؛ برنامه در پنجره دیگری باز است. برای ادامه، «استفاده در این پنجره» را بزنید.';
 
 let writesAllowed = false;
@@ -39,6 +41,7 @@ function written() {
   for (const listener of writtenListeners) {
     try { listener(); } catch (e) { /* a listener's trouble is not the write's */ }
   }
+  announce({ written: true });
 }
 
 // Runs an asynchronous write; refused at once when writes are not allowed.

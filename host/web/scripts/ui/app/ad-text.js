@@ -3,7 +3,6 @@
 // (not at every key) and the text stays in the box.
 
 import { adText, setAdText } from '../../data/ad-text.js';
-import { onDataChange } from '../../data/changes.js';
 import { errorText } from '../../core/text/error-text.js';
 
 const AD_TEXT_SAVE_FAILED = 'خطا در ذخیره متن تبلیغات: ';
@@ -32,7 +31,9 @@ function saveAdText() {
 export function wireAdText() {
   showStoredAdText();
   adTextBox().addEventListener('input', saveAdText);
-  onDataChange((change) => {
-    if (change.replaced) showStoredAdText();
-  });
+  return {
+    update(change) {
+      if (change.replaced) showStoredAdText();
+    },
+  };
 }

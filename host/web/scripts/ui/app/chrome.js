@@ -3,7 +3,6 @@
 
 import { appSettings, currencyLabel } from '../../data/settings.js';
 import { themeColor } from '../../core/product/store-settings.js';
-import { onDataChange } from '../../data/changes.js';
 import { LIGHT_TEXT, readableInk, textColourOn } from '../../core/text/colour-contrast.js';
 
 // The shop's colour, the text on it (white or dark, whichever reads) and
@@ -57,11 +56,13 @@ export function closeOnBackdrop(modalId, close) {
 
 // The theme, the unit labels and the "last change" line follow the data.
 export function wireChrome() {
-  onDataChange((change) => {
-    if (change.settings || change.replaced) {
-      showThemeColour();
-      updateCurrencyUI();
-    }
-    if (!change.failed && (change.products || change.description !== undefined || change.replaced)) showLastChange();
-  });
+  return {
+    update(change) {
+      if (change.settings || change.replaced) {
+        showThemeColour();
+        updateCurrencyUI();
+      }
+      if (!change.failed && (change.products || change.description !== undefined || change.replaced)) showLastChange();
+    },
+  };
 }

@@ -7,7 +7,6 @@ import { products } from '../../data/store.js';
 import { autoBackupStatus } from '../../data/auto-backup.js';
 import { openAutoBackupWindow, listAutoBackupFiles } from '../safety/auto-backup-window.js';
 import { otherAddressText } from '../../core/app/home-address.js';
-import { onDataChange } from '../../data/changes.js';
 import { earlierDataTraces } from '../../data/earlier-data.js';
 
 function noticeEl(id) {
@@ -42,7 +41,9 @@ export function wireEmptyStoreNotice() {
     openAutoBackupWindow();
     listAutoBackupFiles();
   });
-  onDataChange(() => {
-    if (products.length) hideEmptyStoreNotice();
-  });
+  return {
+    update() {
+      if (products.length) hideEmptyStoreNotice();
+    },
+  };
 }

@@ -2,8 +2,6 @@
 // their records, which takes a few seconds for a large shop: the list's
 // place says so, and how far it has come, until the list is drawn.
 
-import { onUpgradeProgress } from '../../data/storage.js';
-import { onDataChange } from '../../data/changes.js';
 import { fmt } from '../../core/text/format.js';
 import { say } from './live-status.js';
 
@@ -11,7 +9,7 @@ const UPGRADE_TEXT = 'اطلاعات ذخیره‌شده برای این نسخ�
 
 export function wireUpgradeLine() {
   let line = null;
-  onUpgradeProgress((done, total) => {
+  const showProgress = ({ done, total }) => {
     if (!line) {
       line = document.createElement('tbody');
       line.className = 'upgrade-line';
@@ -19,11 +17,14 @@ export function wireUpgradeLine() {
       say(UPGRADE_TEXT + '.');
     }
     line.innerHTML = `<tr class="empty-row"><td colspan="8">${UPGRADE_TEXT}: ${fmt(done)} از ${fmt(total)} کالا…</td></tr>`;
-  });
-  onDataChange((change) => {
-    if (change.replaced && line) {
-      line.remove();
-      line = null;
-    }
-  });
+  };
+  return {
+    update(change) {
+      if (change.upgrade) showProgress(change.upgrade);
+      if (change.replaced && line) {
+        line.remove();
+        line = null;
+      }
+    },
+  };
 }

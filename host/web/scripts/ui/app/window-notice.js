@@ -5,7 +5,6 @@
 
 import { takeOver } from '../../data/tab-lock.js';
 import { heldDescriptionCount } from '../../data/description-saves.js';
-import { onDataChange } from '../../data/changes.js';
 
 // Shown while descriptions typed here after the data went away wait unsaved.
 const HELD_TEXT = 'توضیحاتی که پس از رفتن اطلاعات به پنجره دیگر در این پنجره نوشتید هنوز ذخیره نشده است. با «استفاده در این پنجره» ذخیره می‌شود.';
@@ -82,9 +81,13 @@ export function hideWindowNotice() {
 }
 
 export function wireWindowNotice() {
-  onDataChange((change) => { if ('held' in change) showHeld(); });
   noticeEl('useThisWindow').addEventListener('click', () => {
     showWaitingNotice();
     takeOver();
   });
+  return {
+    update(change) {
+      if ('held' in change) showHeld();
+    },
+  };
 }

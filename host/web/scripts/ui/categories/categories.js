@@ -5,7 +5,6 @@ import { esc } from '../../core/text/format.js';
 import {
   categories, addCategory as storeNewCategory, renameCategory as storeCategoryName, removeCategory, productsInCategory,
 } from '../../data/categories.js';
-import { onDataChange } from '../../data/changes.js';
 import { closeOnBackdrop } from '../app/chrome.js';
 import { foldText } from '../../core/text/text-fold.js';
 import { errorText } from '../../core/text/error-text.js';
@@ -124,7 +123,9 @@ export function wireCategories() {
   categoryEl('closeCategories').addEventListener('click', closeCategoryModal);
   categoryEl('openCategories').addEventListener('click', openCategoryModal);
   closeOnBackdrop('categoryModal', closeCategoryModal);
-  onDataChange((change) => {
-    if ((change.categories || change.replaced) && categoryWindowIsOpen()) renderCategoryList();
-  });
+  return {
+    update(change) {
+      if ((change.categories || change.replaced) && categoryWindowIsOpen()) renderCategoryList();
+    },
+  };
 }

@@ -10,7 +10,6 @@ import { saveProduct, removeProduct as removeStoredProduct } from '../../data/pr
 import { updateCurrencyUI, closeOnBackdrop } from '../app/chrome.js';
 import { categories, addCategory } from '../../data/categories.js';
 import { say } from '../app/live-status.js';
-import { onDataChange } from '../../data/changes.js';
 import { fillCategorySelect } from '../app/category-select.js';
 import { followCategory } from '../../core/product/category-follow.js';
 import { pictureOf } from '../../data/pictures.js';
@@ -493,7 +492,9 @@ export function wireEditor() {
   document.addEventListener('keydown', onEditorKey);
   // Changes made elsewhere (another window, the category manager) refill the
   // category select; the editor's own save closes it anyway.
-  onDataChange((change) => {
-    if (editorIsOpen() && !editorSaving && (change.products || change.categories || change.replaced)) fillEditorCategories();
-  });
+  return {
+    update(change) {
+      if (editorIsOpen() && !editorSaving && (change.products || change.categories || change.replaced)) fillEditorCategories();
+    },
+  };
 }

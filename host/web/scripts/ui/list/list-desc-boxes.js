@@ -10,7 +10,6 @@
 
 import { esc } from '../../core/text/format.js';
 import { isDescriptionHeld } from '../../data/description-saves.js';
-import { onDataChange } from '../../data/changes.js';
 
 const DESC_PLACEHOLDER = 'توضیحات کالا را وارد کنید...';
 // Said by a box whose text, typed while another window held the data, is
@@ -133,8 +132,8 @@ function onFocusOut(ev) {
 }
 
 export function wireDescBoxes(table) {
-  onDataChange(markUnsaved);
   table.addEventListener('pointerdown', onPointerDown);
   table.addEventListener('focusin', onFocusIn);
   table.addEventListener('focusout', onFocusOut);
+  return { update: markUnsaved };
 }

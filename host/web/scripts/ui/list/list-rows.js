@@ -504,7 +504,8 @@ function listDrawOnScroll() {
 export function wireListRows() {
   document.getElementById('rows').replaceChildren();
   document.getElementById('rows').removeAttribute('aria-busy');
-  wireDescBoxes(document.getElementById('rows'));
+  const descBoxes = wireDescBoxes(document.getElementById('rows'));
   document.querySelector('.table-box').addEventListener('scroll', listDrawOnScroll, { passive: true });
   window.addEventListener('resize', listDrawOnScroll);
+  return descBoxes;
 }

@@ -16,7 +16,6 @@ import { searchAcrossLayouts } from '../../core/text/layout-search.js';
 import { showLayoutLine } from './layout-line.js';
 import { errorText } from '../../core/text/error-text.js';
 import { fillCategorySelect } from '../app/category-select.js';
-import { onDataChange } from '../../data/changes.js';
 import { releasePicture, releaseAllPictures, prepareThumbUrls } from './list-pictures.js';
 
 const LIST_SAVED_MARK_TIME = 900;
@@ -197,6 +196,6 @@ export function wireList({ edit, remove }) {
   });
   document.getElementById('listTools').addEventListener('submit', (ev) => ev.preventDefault()); // Enter in the search box
   document.getElementById('q').addEventListener('input', apply);
-  onDataChange(showChange);
   for (const id of ['cat', 'st', 'sortBy']) document.getElementById(id).addEventListener('change', apply);
+  return { update: showChange };
 }

@@ -9,7 +9,6 @@ import { render, listShowTick, listShowSelectAll, listWatchRender } from './list
 import { showSelectionCount, showSelectionBar } from './selection-bar.js';
 import { openBulkPrice } from '../group/bulk-price-window.js';
 import { openMove, markSelected, removeSelected } from '../group/group-actions.js';
-import { onDataChange } from '../../data/changes.js';
 
 // The product last ticked or unticked by a click: one end of a shift-click range.
 let tickAnchor = null;
@@ -64,10 +63,6 @@ function onBarAction(action) {
 
 export function wireSelection() {
   document.getElementById('selectMode').addEventListener('click', () => setSelectionMode(!selecting));
-  // Group changes and replaced data clear the ticks.
-  onDataChange((change) => {
-    if (change.selection || change.replaced) showSelectionCount();
-  });
   const table = document.getElementById('rows');
   table.addEventListener('click', (ev) => {
     if (!selecting) return;
@@ -95,4 +90,10 @@ export function wireSelection() {
   });
   listWatchRender(showSelectionBar);
   listShowSelectAll();
+  // Group changes and replaced data clear the ticks.
+  return {
+    update(change) {
+      if (change.selection || change.replaced) showSelectionCount();
+    },
+  };
 }

@@ -1,7 +1,7 @@
 // What the outputs carry: the list's visible products, narrowed by the
 // "available only" box; and the line beside the output buttons saying so.
 
-import { products, filtered, onShownListChange } from '../../data/store.js';
+import { products, filtered } from '../../data/store.js';
 import { selecting, selectedProducts } from '../../data/selection.js';
 import { AVAILABLE } from '../../core/product/product.js';
 import { outputScopeText } from '../../core/outputs/output-scope-text.js';
@@ -45,5 +45,9 @@ export function showOutputScope() {
 
 export function wireOutputScope() {
   onlyAvailableBox().addEventListener('change', showOutputScope);
-  onShownListChange(showOutputScope);
+  return {
+    update(change) {
+      if (change.shown) showOutputScope();
+    },
+  };
 }

@@ -6,7 +6,7 @@
 
 import { openDialog, closeDialog } from '../app/dialogs.js';
 import {
-  autoBackupStatus, onAutoBackupStatus, chooseBackupFolder, grantBackupFolder, autoBackupFiles,
+  autoBackupStatus, chooseBackupFolder, grantBackupFolder, autoBackupFiles,
   readAutoBackupFile, backupReminderDue, retryAutoBackup,
 } from '../../data/auto-backup.js';
 import { restoreBackupText, exportBackup } from './backup.js';
@@ -14,7 +14,6 @@ import { safetyReasonText } from '../../core/safety/safety-reasons.js';
 import { fmt } from '../../core/text/format.js';
 import { closeOnBackdrop } from '../app/chrome.js';
 import { roomText } from './safety-copies-window.js';
-import { onWritten } from '../../data/write-guard.js';
 import { errorText } from '../../core/text/error-text.js';
 import { restoreRow } from './restore-row.js';
 
@@ -179,10 +178,14 @@ export function wireAutoBackupWindow() {
     showBackupReminder();
   });
   closeOnBackdrop('autoBackupModal', closeAutoBackupWindow);
-  onAutoBackupStatus(() => {
-    showPermissionBar();
-    showFolderErrorBar();
-    if (autoEl('autoBackupModal').classList.contains('show')) renderStatus();
-  });
-  onWritten(showBackupReminder);
+  return {
+    update(change) {
+      if (change.backupStatus) {
+        showPermissionBar();
+        showFolderErrorBar();
+        if (autoEl('autoBackupModal').classList.contains('show')) renderStatus();
+      }
+      if (change.written) showBackupReminder();
+    },
+  };
 }
