@@ -134,3 +134,14 @@ test('only data/ touches browser storage', async () => {
 test('every core module loads in node, away from any browser', async () => {
   for (const file of allModules().filter((f) => layerOf(f) === 'core')) await import(path.join(SCRIPTS, file));
 });
+
+test('only main.js listens to the data\'s changes: views hear them through their update(change)', async () => {
+  const graph = await importGraph();
+  const listeners = [];
+  for (const file of allModules()) {
+    const source = fs.readFileSync(path.join(SCRIPTS, file), 'utf8');
+    if (/\bonDataChange\s*\(/.test(source.replace(/export function onDataChange/, ''))) listeners.push(file);
+  }
+  assert.deepEqual(listeners, ['main.js']);
+  assert.ok(graph.has('data/changes.js'));
+});
