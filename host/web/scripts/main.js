@@ -44,6 +44,7 @@ import { startTabLock, beforeHandOver } from './data/tab-lock.js';
 import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './ui/app/window-notice.js';
 import { loadData } from './data/load.js';
 import { cutPastBounds } from './data/cut-records.js';
+import { nextTask } from './core/app/next-task.js';
 import { asTidying } from './data/write-guard.js';
 import { wireUndoNotice } from './ui/app/undo-notice.js';
 import { wireCopiesWindow } from './ui/safety/safety-copies-window.js';
@@ -96,9 +97,10 @@ async function activated() {
     }
     await lookUpBackupFolder(keptFolder);
     if (!started) showEmptyStoreNoticeIfEmpty(hadData);
-    const cut = await cutPastBounds();
-    if (cut) showCutRecordsNotice(cut);
     showBackupReminder();
+    // Records past the bounds are looked for once the list is shown.
+    nextTask().then(cutPastBounds).then((cut) => { if (cut) showCutRecordsNotice(cut); })
+      .catch((e) => alert('متن‌های بلندتر از حد مجاز کوتاه نشد: ' + errorText(e)));
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.

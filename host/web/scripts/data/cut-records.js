@@ -4,7 +4,7 @@
 
 import { products } from './store.js';
 import { saveChanges } from './storage.js';
-import { cutRecord } from '../core/product/product-record.js';
+import { cutRecord, pastBounds } from '../core/product/product-record.js';
 import { takeSafetyCopy } from './safety-copies.js';
 import { changeProducts } from './product-changes.js';
 
@@ -14,7 +14,7 @@ import { changeProducts } from './product-changes.js';
  * when no safety copy could be made and they stay whole.
  */
 export async function cutPastBounds() {
-  const past = products.map((p) => ({ p, cut: cutRecord(p) })).filter(({ cut }) => cut.cuts.length);
+  const past = products.filter(pastBounds).map((p) => ({ p, cut: cutRecord(p) })).filter(({ cut }) => cut.cuts.length);
   const named = past.map(({ p, cut }) => ({ name: p.name == null ? '' : String(p.name).slice(0, 200), cuts: cut.cuts }));
   if (!past.length) return null;
   let copyId;

@@ -97,6 +97,22 @@ export function recordProblems(record) {
   return problems;
 }
 
+const BOUNDED_TEXTS = Object.entries(RECORD_FIELDS).filter(([, spec]) => spec.limit !== undefined).map(([field, spec]) => [field, spec.limit]);
+
+// Whether anything of `record` is past its bounds: the quick look start-up
+// takes at every record (recordProblems says what).
+export function pastBounds(record) {
+  for (const [field, limit] of BOUNDED_TEXTS) {
+    const value = record[field];
+    if (typeof value === 'string' && value.length > limit) return true;
+  }
+  for (const field of AMOUNT_FIELDS) {
+    const value = record[field];
+    if (typeof value === 'number' && value > MAX_AMOUNT) return true;
+  }
+  return false;
+}
+
 // Cutting in the middle of a surrogate pair would leave half a character.
 function cutText(text, limit) {
   const end = /[\uD800-\uDBFF]/.test(text[limit - 1]) ? limit - 1 : limit;
