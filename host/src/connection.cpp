@@ -210,7 +210,11 @@ class Connection {
     const Method method = req.method() == http::verb::get    ? Method::Get
                           : req.method() == http::verb::head ? Method::Head
                                                              : Method::Other;
-    return send(route(target, method, context_.page), req.version(), req.keep_alive(), method == Method::Head) &&
+    std::vector<std::string_view> fetchSites;
+    for (auto [field, end] = req.equal_range("Sec-Fetch-Site"); field != end; ++field)
+      fetchSites.emplace_back(field->value().data(), field->value().size());
+    return send(route(target, method, context_.page, openerOf(fetchSites)), req.version(), req.keep_alive(),
+                method == Method::Head) &&
            req.keep_alive();
   }
 
