@@ -71,9 +71,9 @@ export async function loadData({ writes }) {
 // Descriptions rescued from a page that closed go into their records; the
 // placeholders of an old version go; every category in use is saved.
 async function tidy(records) {
-  const rescued = applyRescued(records);
+  const rescued = await applyRescued(records);
   if (rescued.length) await storage.saveChanges(rescued);
-  dropRescued();
+  await dropRescued();
   // Only a record marked exactly true starts the clean-up; then every
   // marked record goes, whatever true-like value it carries.
   if (records.some((p) => p._placeholder === true)) {
@@ -94,6 +94,8 @@ function makeThumbnails() {
 // pictures in memory), and the page shows the new data.
 export function adoptReplacedData(products) {
   cancelAllDescriptionSaves();
+  // Texts typed into the old list must not land in the new one at the next start.
+  dropRescued();
   forgetAllPictures();
   // Ticks were on the old products: the same ids may now be others.
   clearSelection();
