@@ -133,3 +133,27 @@ test('records stored before the bounds held are cut in memory; records within th
   assert.deepEqual([cut.name.length, cut.description.length, 'extra' in cut, cut.price], [2000, 100000, false, 5]);
   assert.equal(past.description.length, 200000, 'the stored record is left as it is');
 });
+
+test('a restore reads status words as the import does, and names a word it does not know', () => {
+  const cases = [
+    [{ name: 'a', status: 'available' }, 'موجود', undefined],
+    [{ name: 'a', status: 'Out of stock', stock: 1 }, 'ناموجود', 0],
+    [{ name: 'a', status: 'ناموجود است' }, 'ناموجود', undefined],
+    [{ name: 'a', status: 1, stock: 0 }, 'موجود', 1],
+    [{ name: 'a', status: 0 }, 'ناموجود', undefined],
+    [{ name: 'a', status: 'موجود', stock: 1 }, 'موجود', 1],
+    [{ name: 'a', status: '' }, '', undefined],
+    [{ name: 'a' }, undefined, undefined],
+  ];
+  for (const [entry, status, stock] of cases) {
+    const { records, problem } = checkRestoreEntries([entry]);
+    assert.equal(problem, undefined, JSON.stringify(entry));
+    assert.deepEqual([records[0].status, records[0].stock], [status, stock], JSON.stringify(entry));
+  }
+  const unknown = checkRestoreEntries([ok, { name: 'b', status: 'maybe' }]);
+  assert.deepEqual(unknown.problem, { position: 2, field: 'status', kind: 'status', value: 'maybe' });
+  assert.equal(restoreProblemText(unknown.problem),
+    'کالای شماره 2 فایل، فیلد «وضعیت» (status) «maybe» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود» یا «ناموجود» باشد. هیچ تغییری انجام نشد.');
+  const long = checkRestoreEntries([{ name: 'b', status: 'x'.repeat(500) }]);
+  assert.match(restoreProblemText(long.problem), /«x{40}…» است/);
+});
