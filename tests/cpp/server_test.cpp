@@ -717,6 +717,27 @@ TEST(HostBinary, ConnectionIsClosedWhenNoThreadCanStart) {
   EXPECT_EQ(request(base, http::verb::get, "/app").result_int(), 200u);
 }
 
+// 2,000 clients that connect and send nothing, far past the 256 the host
+// keeps: the browser's own request, coming after them, is answered at once
+// (the longest waiting are closed to make room for it).
+TEST(HostBinary, FreshRequestIsAnsweredWhileTwoThousandIdleConnectionsAreHeld) {
+  const auto base = freeRange();
+  ASSERT_NE(base, 0);
+  HostProcess h(base);
+  ASSERT_EQ(h.address, url(base));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 2000; ++i) idle.push_back(std::make_unique<RawClient>(base));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("fresh request " + std::to_string(round));
+    RawClient fresh(base);
+    ASSERT_TRUE(fresh.connected());
+    fresh.send("GET /app HTTP/1.1\r\nHost: " + hostField(base) + "\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(fresh.closedWithin(2s));
+    EXPECT_EQ(fresh.answer().result_int(), 200u);
+  }
+  EXPECT_FALSE(h.ended());
+}
+
 // Out of descriptors, the host closes the connection that has waited
 // longest, so a fresh request is answered long before any time-out.
 TEST(HostBinary, FreshRequestIsAnsweredWhenDescriptorsRunOut) {
