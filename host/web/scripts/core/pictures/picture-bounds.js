@@ -148,3 +148,50 @@ export function decodeSize(width, height, max) {
 
 // Said when the browser could not decode a picture the bounds let through.
 export const UNDECODABLE_PICTURE = `مرورگر نتوانست این عکس را باز کند؛ فایل ممکن است خراب باشد یا قالبی داشته باشد که این مرورگر نمی‌شناسد. ${TO_JPEG_OR_PNG}`;
+
+const BASE64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+const BASE64_VALUE = new Int16Array(128).fill(-1);
+for (let i = 0; i < BASE64.length; i++) BASE64_VALUE[BASE64.charCodeAt(i)] = i;
+
+// The first bytes (at most `count`) of a base64 text, read from `start`.
+function base64Head(text, start, count) {
+  const out = new Uint8Array(count);
+  let n = 0;
+  let bits = 0;
+  let value = 0;
+  for (let i = start; i < text.length && n < count; i++) {
+    const code = text.charCodeAt(i);
+    const v = code < 128 ? BASE64_VALUE[code] : -1;
+    if (v < 0) {
+      if (code === 61) break; // '='
+      continue;
+    }
+    value = ((value << 6) | v) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out[n++] = (value >> bits) & 0xFF;
+    }
+  }
+  return out.subarray(0, n);
+}
+
+// The first bytes a picture's size needs: a picture this page made tells it
+// in its first few hundred bytes; a camera's JPEG may need more.
+const DATA_URL_HEADS = [256, 4096, 256 * 1024];
+
+// Whether a picture carried as a data URL is past the pixel bounds, read
+// from its first bytes only (a base64 picture that does not say its size is
+// left to the decoder, which reports it).
+export function dataUrlPastBounds(dataUrl, bounds = PICTURE_BOUNDS) {
+  const comma = dataUrl.indexOf(',', 0);
+  if (comma < 7 || comma > 100 || dataUrl.slice(comma - 7, comma).toLowerCase() !== ';base64') return false;
+  for (const count of DATA_URL_HEADS) {
+    const header = pictureHeader(base64Head(dataUrl, comma + 1, count));
+    if (header.width > 0 && header.height > 0) {
+      return Math.max(header.width, header.height) > bounds.maxSide || header.width * header.height > bounds.maxPixels;
+    }
+    if (header.kind !== 'jpeg') return false;
+  }
+  return false;
+}

@@ -9,6 +9,7 @@
 import { toAsciiDigits } from '../text/text-fold.js';
 import { PRICE_FIELDS, PRICE_LABELS, AVAILABLE, UNAVAILABLE } from '../product/product.js';
 import { readStatus } from '../text/amount-text.js';
+import { dataUrlPastBounds, PICTURE_BOUNDS } from '../pictures/picture-bounds.js';
 
 export const RESTORE_TEXT_FIELDS = ['name', 'sku', 'description', 'category', 'status', 'url', 'imageName', 'imageData'];
 export const RESTORE_AMOUNT_FIELDS = [...PRICE_FIELDS, 'previousPrice'];
@@ -99,6 +100,8 @@ function textKind(field, value) {
   if (typeof value !== 'string') return null;
   if (value.length > RESTORE_TEXT_LIMITS[field]) return 'long';
   if (field === 'imageData' && value !== '' && !IMAGE_DATA_URL.test(value)) return 'picture';
+  // Stored, it would be decoded whole for the list's thumbnail.
+  if (field === 'imageData' && value !== '' && dataUrlPastBounds(value)) return 'picture-size';
   return null;
 }
 
@@ -179,6 +182,7 @@ const PROBLEM_WORDS = {
   amount: 'عدد معتبر نیست',
   long: 'بیش از حد بلند است',
   picture: 'عکس معتبر نیست',
+  'picture-size': `عکسی بزرگ‌تر از آن است که مرورگر بتواند باز کند (بیش از ${PICTURE_BOUNDS.maxPixels / 1e6} میلیون پیکسل یا ${PICTURE_BOUNDS.maxSide} پیکسل در یک ضلع)`,
   shape: 'بیش از حد تو در تو یا بزرگ است',
 };
 
