@@ -32,6 +32,7 @@ let queued = false;
 // Many images are made only once the user has said so, or for one category.
 let goAhead = false;
 let onlyCategory = null;
+const STOPPED = Symbol('stopped');
 
 function showLine(id, text) {
   if (el(id).textContent !== text) el(id).textContent = text;
@@ -61,7 +62,8 @@ function canShareFiles() {
 
 function setReady(ready) {
   el('imagesDownload').disabled = !ready;
-  el('imagesShare').disabled = !ready;
+  // Thousands of images are not kept one by one to be shared: the zip is.
+  el('imagesShare').disabled = !ready || !made || made.blobs.length !== made.layout.pages.length;
 }
 
 // The products the images are of: the ticked or the list's, of one category
@@ -105,10 +107,11 @@ function askFirst(plan, scope) {
   say(el('imagesAskText').textContent);
 }
 
-// Each image as it comes: kept for sharing, into the zip, previewed among the first.
+// Each image as it comes: kept for sharing (not thousands: their bytes stay
+// in the page's memory), into the zip, previewed among the first.
 async function addImage(current, zip, index, blob, count, stopped) {
   if (stopped()) return;
-  current.blobs.push(blob);
+  if (count <= IMAGES_ASK_ABOVE) current.blobs.push(blob);
   if (index < IMAGES_PREVIEWED) showPreview(current, index, blob, count);
   showLine('imagesProgress', imagesProgressText(index + 1, count));
   if (zip) await zip.add(index, blob);
@@ -151,11 +154,17 @@ async function makeImages() {
       return;
     }
     const zip = count > 1 ? imagesZip(appSettings.listNumber, count) : null;
-    await addImage(current, zip, 0, first.blob, count, stopped);
-    const onImage = (index, blob) => addImage(current, zip, index, blob, count, stopped);
-    const drawn = await drawImages(layout, scope.list, appSettings, { pictures: choices.pictures, onImage, stopped, from: 1 });
-    if (drawn === null || stopped()) return;
-    current.zip = zip ? zip.finish() : null;
+    try {
+      await addImage(current, zip, 0, first.blob, count, stopped);
+      const onImage = (index, blob) => addImage(current, zip, index, blob, count, stopped);
+      const drawn = await drawImages(layout, scope.list, appSettings, { pictures: choices.pictures, onImage, stopped, from: 1 });
+      if (drawn === null || stopped()) throw STOPPED;
+      current.zip = zip ? zip.finish() : null;
+    } catch (e) {
+      if (zip) zip.abort();
+      if (e === STOPPED) return;
+      throw e;
+    }
     setReady(true);
     showLine('imagesCount', imagesCountText({ count, ready: true, left }));
   } catch (e) {
@@ -180,16 +189,16 @@ function files() {
 }
 
 async function downloadImages() {
-  if (!made || !made.blobs.length) return;
+  if (!made || (!made.blobs.length && !made.zip)) return;
   const { blobs } = made;
-  if (blobs.length === 1) {
+  if (!made.zip) {
     downloadBlob(blobs[0], imageFileName(appSettings.listNumber), 'image/png');
     say('تصویر لیست قیمت دریافت شد');
     return;
   }
   try {
     downloadBlob(made.zip, imagesZipName(appSettings.listNumber), 'application/zip');
-    say(`${toPersianDigits(blobs.length)} تصویر لیست قیمت در یک فایل zip دریافت شد`);
+    say(`${toPersianDigits(made.layout.pages.length)} تصویر لیست قیمت در یک فایل zip دریافت شد`);
   } catch (e) {
     alert('فایل تصویرها ساخته نشد: ' + errorText(e));
   }
