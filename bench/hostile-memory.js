@@ -11,7 +11,12 @@
 //   - the JavaScript heap's peak as sampled meanwhile (CDP
 //     Performance.getMetrics JSHeapUsedSize every 50 ms; the file's bytes
 //     and other array buffers are outside it);
-//   - whether the file was refused, and the sentence the page said.
+//   - whether the file was refused, and the sentence the page said;
+//   - the longest task of the page's main thread meanwhile (PerformanceObserver
+//     'longtask', which reports tasks of 50 ms and more).
+// Then the hostile pictures of tests/web/hostile-pictures.js chosen in the
+// editor, and the images window at 60,000 products: its question, and the
+// images made after "ساخت همه تصویرها" for BENCH_IMAGES_SECONDS (120).
 // The renderer is told from the browser's other processes by CDP
 // SystemInfo.getProcessInfo (type "renderer", with each process's CPU
 // time), as the one whose CPU time grows while the page keeps busy. Linux
@@ -24,6 +29,9 @@ const os = require('node:os');
 const path = require('node:path');
 const { startHost, launchBrowser, newTestContext } = require('../tests/web/harness');
 const { hostileWorkbooks, onceChokingWorkbooks, hostileBackups } = require('../tests/web/hostile-files');
+const { hugePng, heicFile } = require('../tests/web/hostile-pictures');
+
+const IMAGES_SECONDS = Number(process.env.BENCH_IMAGES_SECONDS || 120);
 
 const ONLY = process.argv[2] || '';
 const MB = 1024 * 1024;
@@ -98,25 +106,69 @@ async function restoreOutcome(page, path) {
   return { refused: !said.startsWith('asked: '), said };
 }
 
-// Chooses the file (`buf` in the import, or the backup at `backupPath` in
-// the restore) in a fresh page; resolves with the outcome and the memory
-// figures.
-async function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
+// The picture chosen in a new product's editor: refused (and the sentence
+// under the field), or shown reduced.
+async function pictureOutcome(page, { name, mimeType, buffer }) {
+  await page.locator('#listTools').getByRole('button', { name: '+ محصول جدید' }).click();
+  await page.waitForSelector('#productModal.show');
+  await page.setInputFiles('#eImage', { name, mimeType, buffer });
+  await page.waitForFunction(() => !document.getElementById('ePictureProblem').hidden
+    || (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:'), null, { timeout: 600000, polling: 100 });
+  const said = await page.textContent('#ePictureProblem');
+  return { refused: !!said, said: said || 'shown reduced' };
+}
+
+// 60,000 products written through the page and read at a start.
+async function seedProducts(page, count) {
+  await page.evaluate(async (n) => {
+    const list = Array.from({ length: n }, (_, i) => ({
+      id: i + 1, name: `کالای شماره ${i + 1}`, category: ['موبایل', 'لوازم جانبی', 'صوتی'][i % 3],
+      price: 1500000 + i * 250, discountPrice: 0, status: 'موجود', description: '',
+    }));
+    await window.__tovrelin.storage.saveAll(list);
+  }, count);
+  await page.reload();
+  await page.waitForFunction(() => window.__tovrelinReady === true, null, { timeout: 600000 });
+}
+
+// The images window: its question; with `makeAll`, the images made after
+// the answer within IMAGES_SECONDS.
+async function imagesOutcome(page, { makeAll }) {
+  const modal = page.locator('#imagesModal');
+  await page.locator('.subtoolbar').getByRole('button', { name: 'تصویر لیست قیمت', exact: true }).click();
+  await page.locator('#imagesAsk, #imagesDownload:not([disabled])').first().waitFor({ timeout: 600000 });
+  const asked = await page.isVisible('#imagesAsk');
+  const said = asked ? await page.textContent('#imagesAskText') : await page.textContent('#imagesCount');
+  if (!makeAll) return { refused: asked, said };
+  await modal.getByRole('button', { name: 'ساخت همه تصویرها', exact: true }).click();
+  const end = Date.now() + IMAGES_SECONDS * 1000;
+  while (Date.now() < end && await page.isDisabled('#imagesDownload')) await new Promise((r) => setTimeout(r, 1000));
+  const progress = await page.textContent('#imagesProgress');
+  const done = !(await page.isDisabled('#imagesDownload'));
+  return { refused: false, said: done ? 'all made: ' + await page.textContent('#imagesCount') : `after ${IMAGES_SECONDS} s: ${progress} made` };
+}
+
+// Opens a fresh page, runs `prepare(page)` (not measured), then `act(page)`
+// (measured); resolves with its outcome and the memory and task figures.
+async function measureAct(browser, browserCdp, appUrl, { prepare = async () => {}, act }) {
   const context = await newTestContext(browser);
   try {
     const page = await context.newPage();
     await page.goto(appUrl);
     await page.waitForFunction(() => window.__tovrelinReady === true);
+    await prepare(page);
     const pid = await pageRenderer(browserCdp, page);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const heapNow = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'JSHeapUsedSize').value;
-    await page.evaluate((bytes) => {
-      if (bytes) window.benchFile = new File([new Uint8Array(bytes)], 'x.xlsx');
-      window.alert = (text) => { window.benchSaid = text; };
-    }, buf ? Array.from(buf) : null);
     // The bytes in the page are part of the start; the sampling starts now.
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    await page.evaluate(() => {
+      window.benchLongest = 0;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.benchLongest = Math.max(window.benchLongest, e.duration);
+      }).observe({ type: 'longtask' });
+    });
     const start = residentOf(pid);
     let heapPeak = await heapNow();
     let sampling = true;
@@ -131,15 +183,29 @@ async function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
       }
     })();
     const t0 = Date.now();
-    const outcome = backupPath ? await restoreOutcome(page, backupPath) : await importOutcome(page);
+    const outcome = await act(page);
     const took = Date.now() - t0;
     sampling = false;
     await sampler;
     const end = residentOf(pid);
-    return { ...outcome, took, start: start.now, peak: end.peak, heapPeak };
+    const longest = await page.evaluate(() => window.benchLongest);
+    return { ...outcome, took, start: start.now, peak: end.peak, heapPeak, longest };
   } finally {
     await context.close();
   }
+}
+
+// Chooses the file (`buf` in the import, or the backup at `backupPath` in
+// the restore) in a fresh page; resolves with the outcome and the memory
+// figures.
+function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
+  return measureAct(browser, browserCdp, appUrl, {
+    prepare: (page) => page.evaluate((bytes) => {
+      if (bytes) window.benchFile = new File([new Uint8Array(bytes)], 'x.xlsx');
+      window.alert = (text) => { window.benchSaid = text; };
+    }, buf ? Array.from(buf) : null),
+    act: (page) => (backupPath ? restoreOutcome(page, backupPath) : importOutcome(page)),
+  });
 }
 
 (async () => {
@@ -154,7 +220,7 @@ async function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
       if (m.peak >= LIMIT) over++;
       console.log(`${what} (${(size / 1024).toFixed(0)} KB): ${m.refused ? 'refused' : 'not refused'} after ${m.took} ms`);
       console.log(`  renderer peak ${mb(m.peak)} (${mb(m.peak - m.start)} over the ${mb(m.start)} before it was chosen), `
-        + `JS heap peak ${mb(m.heapPeak)} (sampled); ${m.peak < LIMIT ? 'under' : 'OVER'} 1 GB`);
+        + `JS heap peak ${mb(m.heapPeak)} (sampled); ${m.peak < LIMIT ? 'under' : 'OVER'} 1 GB; ${m.longest ? `longest task ${m.longest.toFixed(0)} ms` : 'no task of 50 ms or more'}`);
       console.log(`  said: ${m.said}`);
     };
     for (const [what, make] of [...hostileWorkbooks(), ...onceChokingWorkbooks()]) {
@@ -172,6 +238,25 @@ async function measure(browser, browserCdp, appUrl, { buf, backupPath }) {
       } finally {
         fs.rmSync(dir, { recursive: true, force: true });
       }
+    }
+    const pictures = [
+      ['PNG of 20,000 × 20,000 pixels', async () => ({ name: 'huge.png', mimeType: 'image/png', buffer: await hugePng(20000) })],
+      ['PNG of 40,000 × 40,000 pixels', async () => ({ name: 'huger.png', mimeType: 'image/png', buffer: await hugePng(40000) })],
+      ['PNG of 7,000 × 7,000 pixels (within the bounds)', async () => ({ name: 'big.png', mimeType: 'image/png', buffer: await hugePng(7000) })],
+      ['HEIC picture', async () => ({ name: 'IMG_0001.HEIC', mimeType: 'image/heic', buffer: heicFile() })],
+    ];
+    for (const [what, make] of pictures) {
+      if (!what.includes(ONLY)) continue;
+      const file = await make();
+      report(what, file.buffer.length, await measureAct(browser, browserCdp, host.url + 'app', { act: (page) => pictureOutcome(page, file) }));
+    }
+    for (const [what, makeAll] of [['images window at 60,000 products: the question', false],
+      [`images window at 60,000 products: all made for ${IMAGES_SECONDS} s`, true]]) {
+      if (!what.includes(ONLY)) continue;
+      report(what, 0, await measureAct(browser, browserCdp, host.url + 'app', {
+        prepare: (page) => seedProducts(page, 60000),
+        act: (page) => imagesOutcome(page, { makeAll }),
+      }));
     }
     console.log(over ? `${over} file(s) took the renderer past 1 GB` : 'every file stayed under 1 GB');
   } finally {

@@ -251,7 +251,11 @@ class Connection {
       const auto owned = context_.sync->answer(sync::syncRequestOf(req, req.body()));
       return send(owned.view(), req.version(), req.keep_alive(), method == Method::Head) && req.keep_alive();
     }
-    return send(route(target, method, context_.page), req.version(), req.keep_alive(), method == Method::Head) &&
+    std::vector<std::string_view> fetchSites;
+    for (auto [field, end] = req.equal_range("Sec-Fetch-Site"); field != end; ++field)
+      fetchSites.emplace_back(field->value().data(), field->value().size());
+    return send(route(target, method, context_.page, openerOf(fetchSites)), req.version(), req.keep_alive(),
+                method == Method::Head) &&
            req.keep_alive();
   }
 

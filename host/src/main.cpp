@@ -43,6 +43,23 @@ void announce(std::uint16_t port) {
   if (browserWanted()) host::openBrowser(url);
 }
 
+// Serves, and asks itself for the page before it gives its address: with
+// too little memory for a connection's thread the listener takes
+// connections it can never answer, and an address printed then is a dead
+// one.
+int serveAndAnnounce(host::Listener& listener, std::string_view page, std::uint16_t port, host::sync::SyncInterface* sync) {
+  std::thread serving([&] { listener.serve(page, {}, sync); });
+  if (host::askOccupant(port, kAskTimeout) != host::Occupant::ThisHost) {
+    serving.detach();
+    return sayWhy("Tovrelin cannot start: it listens on 127.0.0.1:" + std::to_string(port) +
+                      " but could not answer a request there (too little memory or too few threads).",
+                  kCannotServe);
+  }
+  announce(port);
+  serving.join();
+  return 1;
+}
+
 int run() {
   if (const auto why = host::cannotServe(host::freeDescriptors(host::kDescriptorsToServe), host::threadCanStart()))
     return sayWhy(*why, kCannotServe);
@@ -71,10 +88,10 @@ int run() {
       announce(choice.port);
       return 0;
     case host::AddressChoice::Kind::Listening: {
-      const auto folderInterface = host::sync::startSyncInterface();
-      announce(choice.port);
-      listener->serve(page, {}, folderInterface.get());
-      return 1;
+      // The folder interface lives as long as the process: a serving thread
+      // left running after a failed start may still reach it.
+      auto* folderInterface = host::sync::startSyncInterface().release();
+      return serveAndAnnounce(*listener, page, choice.port, folderInterface);
     }
   }
   return 1;

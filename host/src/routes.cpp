@@ -28,7 +28,13 @@ std::string_view pathOf(std::string_view target) {
   return end == std::string_view::npos ? target : target.substr(0, end);
 }
 
-Answer route(std::string_view target, Method method, std::string_view page) {
+Opener openerOf(const std::vector<std::string_view>& secFetchSiteFields) {
+  for (const std::string_view value : secFetchSiteFields)
+    if (sameIgnoringCase(value, "cross-site") || sameIgnoringCase(value, "same-site")) return Opener::AnotherSite;
+  return Opener::OwnOrUser;
+}
+
+Answer route(std::string_view target, Method method, std::string_view page, Opener opener) {
   Answer a;
   a.headers.reserve(8);
   if (method == Method::Other) {
@@ -47,6 +53,7 @@ Answer route(std::string_view target, Method method, std::string_view page) {
                  // hold on its window, so it cannot read the data through it
                  // nor steer it to a look-alike.
                  {"Cross-Origin-Opener-Policy", "same-origin"}};
+    if (opener == Opener::AnotherSite) a.headers.emplace_back("Server-Timing", "opened-by-another-site");
     refuseFraming(a);
     a.body = page;
     return a;

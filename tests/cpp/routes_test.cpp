@@ -121,3 +121,23 @@ TEST(Refusal, IsEmptyAndCannotBeFramed) {
 }
 
 }  // namespace
+
+// Only the page's own answer says who opened it, and only another site's
+// opening is marked: the user's (none), the page's own (same-origin) and a
+// client that says nothing are not.
+TEST(RouteOpener, MarksThePageOpenedByAnotherSite) {
+  const std::string_view page = "<html>page</html>";
+  using Fields = std::vector<std::string_view>;
+  const std::vector<std::pair<Fields, bool>> cases = {
+      {{}, false},          {{"none"}, false},      {{"same-origin"}, false},
+      {{"cross-site"}, true}, {{"same-site"}, true}, {{"Cross-Site"}, true},
+      {{"none", "cross-site"}, true}, {{"elsewhere"}, false},
+  };
+  for (const auto& [fields, marked] : cases) {
+    const host::Opener opener = host::openerOf(fields);
+    EXPECT_EQ(opener == host::Opener::AnotherSite, marked) << (fields.empty() ? "(none)" : std::string(fields[0]));
+    EXPECT_EQ(header(host::route("/app", Method::Get, page, opener), "Server-Timing"),
+              marked ? "opened-by-another-site" : "<none>");
+    EXPECT_EQ(header(host::route("/", Method::Get, page, opener), "Server-Timing"), "<none>");
+  }
+}

@@ -658,6 +658,27 @@ TEST(HostBinary, TooFewDescriptorsAreSaidInOneLine) {
   EXPECT_FALSE(enough.ended());
 }
 
+// Under an address-space limit too tight to serve, the host says so in one
+// line and prints no address (it used to print one and answer nothing);
+// with room it serves what it announced.
+TEST(HostBinary, PrintsItsAddressOnlyOnceItHasServedItself) {
+  const auto base = freeRange();
+  ASSERT_NE(base, 0);
+  for (const char* limit : {"10485760", "16777216"}) {
+    SCOPED_TRACE(std::string("address space ") + limit);
+    HostProcess h(base, {"/usr/bin/prlimit", std::string("--as=") + limit});
+    EXPECT_EQ(h.address, "");
+    EXPECT_EQ(h.waitForExit(), 3);
+    const std::string errors = h.errors();
+    EXPECT_EQ(errors.rfind("Tovrelin ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  }
+  HostProcess roomy(base, {"/usr/bin/prlimit", "--as=268435456"});
+  ASSERT_EQ(roomy.address, url(base));
+  EXPECT_EQ(request(base, http::verb::get, "/app").result_int(), 200u);
+  EXPECT_FALSE(roomy.ended());
+}
+
 std::size_t addressSpaceKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
@@ -673,6 +694,13 @@ TEST(HostBinary, ConnectionIsClosedWhenNoThreadCanStart) {
   ASSERT_NE(base, 0);
   HostProcess h(base);
   ASSERT_EQ(h.address, url(base));
+  // The host served itself before it printed its address, and the system
+  // keeps that thread's stack for the next thread: a kept connection holds
+  // it here, so no stack is left to be had.
+  RawClient holder(base);
+  holder.send("GET /app HTTP/1.1\r\nHost: " + hostField(base) + "\r\n\r\n");
+  EXPECT_FALSE(holder.closedWithin(500ms));
+  ASSERT_EQ(holder.answer().result_int(), 200u);
   const rlim_t used = addressSpaceKiB(h.pid) * 1024;
   ASSERT_GT(used, 0u);
   const rlimit tight{used + 4 * 1024 * 1024, RLIM_INFINITY};
@@ -688,6 +716,27 @@ TEST(HostBinary, ConnectionIsClosedWhenNoThreadCanStart) {
   const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
   ASSERT_EQ(prlimit(h.pid, RLIMIT_AS, &open, nullptr), 0);
   EXPECT_EQ(request(base, http::verb::get, "/app").result_int(), 200u);
+}
+
+// 2,000 clients that connect and send nothing, far past the 256 the host
+// keeps: the browser's own request, coming after them, is answered at once
+// (the longest waiting are closed to make room for it).
+TEST(HostBinary, FreshRequestIsAnsweredWhileTwoThousandIdleConnectionsAreHeld) {
+  const auto base = freeRange();
+  ASSERT_NE(base, 0);
+  HostProcess h(base);
+  ASSERT_EQ(h.address, url(base));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 2000; ++i) idle.push_back(std::make_unique<RawClient>(base));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("fresh request " + std::to_string(round));
+    RawClient fresh(base);
+    ASSERT_TRUE(fresh.connected());
+    fresh.send("GET /app HTTP/1.1\r\nHost: " + hostField(base) + "\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(fresh.closedWithin(2s));
+    EXPECT_EQ(fresh.answer().result_int(), 200u);
+  }
+  EXPECT_FALSE(h.ended());
 }
 
 // Out of descriptors, the host closes the connection that has waited

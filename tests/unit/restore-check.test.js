@@ -139,3 +139,64 @@ test('records stored before the bounds held are cut in memory; records within th
   assert.deepEqual([cut.name.length, cut.description.length, 'extra' in cut, cut.price], [2000, 100000, false, 5]);
   assert.equal(past.description.length, 200000, 'the stored record is left as it is');
 });
+
+test('a restore reads status words as the import does, and names a word it does not know', () => {
+  const cases = [
+    [{ name: 'a', status: 'available' }, 'موجود', undefined],
+    [{ name: 'a', status: 'Out of stock', stock: 1 }, 'ناموجود', 0],
+    [{ name: 'a', status: 'ناموجود است' }, 'ناموجود', undefined],
+    [{ name: 'a', status: 1, stock: 0 }, 'موجود', 1],
+    [{ name: 'a', status: 0 }, 'ناموجود', undefined],
+    [{ name: 'a', status: 'موجود', stock: 1 }, 'موجود', 1],
+    [{ name: 'a', status: '' }, '', undefined],
+    [{ name: 'a' }, undefined, undefined],
+  ];
+  for (const [entry, status, stock] of cases) {
+    const { records, problem } = checkRestoreEntries([entry]);
+    assert.equal(problem, undefined, JSON.stringify(entry));
+    assert.deepEqual([records[0].status, records[0].stock], [status, stock], JSON.stringify(entry));
+  }
+  const unknown = checkRestoreEntries([ok, { name: 'b', status: 'maybe' }]);
+  assert.deepEqual(unknown.problem, { position: 2, field: 'status', kind: 'status', value: 'maybe' });
+  assert.equal(restoreProblemText(unknown.problem),
+    'کالای شماره 2 فایل، فیلد «وضعیت» (status) «maybe» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود» یا «ناموجود» باشد. هیچ تغییری انجام نشد.');
+  const long = checkRestoreEntries([{ name: 'b', status: 'x'.repeat(500) }]);
+  assert.match(restoreProblemText(long.problem), /«x{40}…» است/);
+});
+
+test('a restored picture past the pixel bounds is refused from its first bytes, before anything decodes it', async () => {
+  const { Buffer } = await import('node:buffer');
+  const png = (w, h) => {
+    const b = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]).copy(b, 0);
+    b.writeUInt32BE(13, 8);
+    b.write('IHDR', 12, 'latin1');
+    b.writeUInt32BE(w, 16);
+    b.writeUInt32BE(h, 20);
+    return 'data:image/png;base64,' + b.toString('base64');
+  };
+  // A JPEG whose frame header comes after 60 KB of metadata.
+  const jpeg = (w, h) => {
+    const size = Buffer.alloc(4);
+    size.writeUInt16BE(h, 0);
+    size.writeUInt16BE(w, 2);
+    const b = Buffer.concat([Buffer.from([0xFF, 0xD8, 0xFF, 0xE1, 0xEA, 0x62]), Buffer.alloc(60000),
+      Buffer.from([0xFF, 0xC0, 0, 11, 8]), size, Buffer.from([1, 1, 0x11, 0])]);
+    return 'data:image/jpeg;base64,' + b.toString('base64');
+  };
+  const cases = [
+    [png(900, 675), null],
+    [png(20000, 20000), 'picture-size'],
+    [png(40000, 40000), 'picture-size'],
+    [jpeg(4000, 3000), null],
+    [jpeg(9000, 9000), 'picture-size'],
+    ['data:image/png;base64,bm90IGEgcGljdHVyZQ==', null],
+  ];
+  for (const [imageData, kind] of cases) {
+    const { problem } = checkRestoreEntries([{ name: 'a', imageData }]);
+    assert.equal(problem ? problem.kind : null, kind, imageData.slice(0, 40));
+  }
+  const { problem } = checkRestoreEntries([ok, { name: 'b', imageData: png(20000, 20000) }]);
+  assert.equal(restoreProblemText(problem),
+    'کالای شماره 2 فایل، فیلد «عکس» (imageData) عکسی بزرگ‌تر از آن است که مرورگر بتواند باز کند (بیش از 50 میلیون پیکسل یا 16384 پیکسل در یک ضلع). هیچ تغییری انجام نشد.');
+});

@@ -287,6 +287,9 @@ test('a save keeps the picture unless a new one is reduced, and waits for one be
   await page.evaluate(() => {
     const read = FileReader.prototype.readAsDataURL;
     FileReader.prototype.readAsDataURL = function (file) { setTimeout(() => read.call(this, file), 400); };
+    // (The picture is decoded by createImageBitmap, at the size needed.)
+    const decode = window.createImageBitmap;
+    window.createImageBitmap = (...args) => new Promise((r) => setTimeout(r, 400)).then(() => decode(...args));
   });
   await openEdit(page, 'با عکس ۲');
   await previewShows(page, original.imageData);
@@ -668,6 +671,9 @@ test('removing the picture shows the empty frame and stores no picture, also aft
   await page.evaluate(() => {
     const read = FileReader.prototype.readAsDataURL;
     FileReader.prototype.readAsDataURL = function (file) { setTimeout(() => read.call(this, file), 400); };
+    // (The picture is decoded by createImageBitmap, at the size needed.)
+    const decode = window.createImageBitmap;
+    window.createImageBitmap = (...args) => new Promise((r) => setTimeout(r, 400)).then(() => decode(...args));
   });
   await openEdit(page, 'عکس در راه');
   await page.setInputFiles('#eImage', await pictureFile(page, 300, 200, 'late.png'));

@@ -107,12 +107,16 @@ function openingMenus(page) {
   };
 }
 
-// A fresh browser context whose pages expose their state to the tests.
-async function newTestContext(browser, options = {}) {
-  const context = await browser.newContext(options);
+// Makes the pages of `context` expose their state to the tests.
+async function hookContext(context) {
   await context.addInitScript(exposePageNames, PAGE_NAMES);
   context.on('page', openingMenus);
   return context;
+}
+
+// A fresh browser context whose pages expose their state to the tests.
+async function newTestContext(browser, options = {}) {
+  return hookContext(await browser.newContext(options));
 }
 
 async function launchBrowser() {
@@ -156,4 +160,4 @@ function usePage() {
   return env;
 }
 
-module.exports = { ROOT, HOST_BINARY, CHROMIUM_ARGS, startHost, launchBrowser, newTestContext, usePage };
+module.exports = { ROOT, HOST_BINARY, CHROMIUM_ARGS, startHost, launchBrowser, newTestContext, hookContext, usePage };

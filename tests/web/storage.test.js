@@ -345,7 +345,8 @@ test('start-up reads records and thumbnails only; thumbnails are made once, kept
 
   await reloadReady(page);
   // The shop's records (and their blocks) and thumbnails, and the backup folder's kept handle: no picture.
-  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['folder', 'products', 'record-blocks', 'thumbs']);
+  // ('descriptions': the texts typed and not yet saved when the browser last ended.)
+  assert.deepEqual([...await page.evaluate(() => [...window.storesRead])].sort(), ['descriptions', 'folder', 'products', 'record-blocks', 'thumbs']);
   const shown = async () => page.evaluate(async () => {
     const rows = [...document.querySelectorAll('#rows tr.product-row')];
     await new Promise((r) => setTimeout(r, 300));

@@ -41,7 +41,8 @@ import { wireImportChanges } from './ui/import/import-changes-window.js';
 import { wireAdText } from './ui/app/ad-text.js';
 import { wirePageClose } from './ui/app/page-close.js';
 import { startTabLock, beforeHandOver } from './data/tab-lock.js';
-import { wireWindowNotice, showPassiveNotice, showWaitingNotice, hideWindowNotice } from './ui/app/window-notice.js';
+import { wireWindowNotice, showPassiveNotice, showWaitingNotice, showOpenedElsewhereNotice, hideWindowNotice } from './ui/app/window-notice.js';
+import { showNotice } from './ui/app/notices.js';
 import { loadData } from './data/load.js';
 import { cutPastBounds } from './data/cut-records.js';
 import { nextTask } from './core/app/next-task.js';
@@ -83,6 +84,9 @@ function askPersistentStorage() {
 
 let started = false;
 
+const HOLDER_GONE_TEXT = 'پنجره‌ای که اطلاعات در آن باز بود بسته شد؛ اکنون این پنجره اطلاعات را نگه می‌دارد.';
+const HELD_SAVED_TEXT = 'توضیحاتی که در این پنجره نوشتید ذخیره شد.';
+
 // This window holds the data (at start-up, or taken over from another
 // window): read them, tidying what needs it.
 async function activated() {
@@ -109,6 +113,28 @@ async function activated() {
     started = true;
     window.__tovrelinReady = true;
   }
+}
+
+// Another site's page opened this window while another window holds the
+// data: show them, without writing.
+async function openedElsewhere() {
+  showOpenedElsewhereNotice();
+  try {
+    await loadData({ writes: false });
+  } catch (e) {
+    // The notice stays; the list fills at the next change or the take-over.
+  } finally {
+    window.__tovrelinReady = true;
+  }
+}
+
+// The window that held the data went (closed, crashed): this one took them,
+// writing what was typed here meanwhile.
+async function holderGone() {
+  const held = descriptionSaves.heldDescriptionCount();
+  await activated();
+  if (held) await descriptionSaves.flushDescriptionSaves();
+  showNotice('holder-gone', held ? HOLDER_GONE_TEXT + ' ' + HELD_SAVED_TEXT : HOLDER_GONE_TEXT);
 }
 
 // Another window changed the data: show them as they are now.
@@ -202,4 +228,6 @@ startTabLock({
   passive: showPassiveNotice,
   waiting: showWaitingNotice,
   othersChanged,
+  openedElsewhere,
+  holderGone,
 });

@@ -26,13 +26,13 @@ export function openDatabase(name, version, upgrade) {
 // `open()` gives; resolves with result() once the transaction has completed,
 // rejects with the first error. Whatever fill throws (a record the store
 // refuses: no valid key, not cloneable) aborts the whole transaction, so the
-// previous content stays.
-export async function inTransaction(open, names, mode, fill, result = () => undefined) {
+// previous content stays. `options` go to the transaction (its durability).
+export async function inTransaction(open, names, mode, fill, result = () => undefined, options = undefined) {
   const db = await open();
   return new Promise((resolve, reject) => {
     let tx;
     try {
-      tx = db.transaction(names, mode);
+      tx = db.transaction(names, mode, options);
     } catch (e) {
       db.close();
       reject(e);

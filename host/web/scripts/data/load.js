@@ -68,10 +68,10 @@ export async function loadData({ writes }) {
 // placeholders of an old version go; every category in use is saved.
 async function tidy(records) {
   const keyed = giveKeys(records);
-  const rescued = applyRescued(records);
+  const rescued = await applyRescued(records);
   const toSave = new Set([...keyed, ...rescued]);
   if (toSave.size) await storage.saveChanges([...toSave]);
-  dropRescued();
+  await dropRescued();
   // Only a record marked exactly true starts the clean-up; then every
   // marked record goes, whatever true-like value it carries.
   if (records.some((p) => p._placeholder === true)) {
@@ -92,6 +92,8 @@ function makeThumbnails() {
 // pictures in memory), and the page shows the new data.
 export function adoptReplacedData(products, changeSet = null) {
   cancelAllDescriptionSaves();
+  // Texts typed into the old list must not land in the new one at the next start.
+  dropRescued();
   forgetAllPictures();
   // Ticks were on the old products: the same ids may now be others.
   clearSelection();

@@ -8,6 +8,13 @@
 // broadcast; the holder writes what is still pending, waits for its writes
 // and operations to end, stops writing, then lets go of the lock, and only
 // then does the new window read the data.
+//
+// A window that another site's page opened (the host marks such an opening,
+// see openedByAnotherSite) does not ask: while another window holds the
+// data it starts showing them only, so a page elsewhere cannot take them
+// from the window the shop is working in. Every window that only shows the
+// data looks, twice a second, whether the holder is gone (closed, crashed,
+// discarded); the first to find the lock free takes the data by itself.
 
 import { allowWrites, whenIdle, whileBusy, onWritten } from './write-guard.js';
 
@@ -15,6 +22,12 @@ const LOCK_NAME = 'tovrelin-data-window';
 const CHANNEL_NAME = 'tovrelin-windows';
 const WAITING_NOTICE_AFTER = 1500;
 const REREAD_DELAY = 250;
+const HOLDER_LOOK_EVERY = 500;
+// The lock goes only once the holder's page is gone, a little after it says so.
+const GONE_LOOKS = [20, 100, 250];
+// The host's mark, in the page's own navigation timing, of an opening that
+// another site's page started.
+const OPENED_ELSEWHERE_MARK = 'opened-by-another-site';
 
 let hooks = null;
 let channel = null;
@@ -22,6 +35,8 @@ let state = 'starting'; // waiting, active, handing-over, passive
 let letGo = null;
 let rereadTimer = null;
 let rereadWhenShown = false;
+let holderWatch = null;
+let lookingForHolder = false;
 const handOverSteps = [];
 
 function post(type) {
@@ -51,6 +66,7 @@ async function handOver() {
   letGo = null;
   release();
   hooks.passive();
+  watchHolder();
 }
 
 function rereadSoon() {
@@ -70,6 +86,65 @@ function onMessage(ev) {
   // Another window got the lock first: ask it in turn.
   else if (type === 'active' && state === 'waiting') post('want');
   else if (type === 'changed' && state === 'passive') rereadSoon();
+  // The holder's page is going: look at once rather than at the next turn.
+  else if (type === 'gone' && state === 'passive') {
+    for (const after of GONE_LOOKS) setTimeout(lookForHolder, after);
+  }
+}
+
+// Whether another site's page opened this window (the browser tells the host
+// by the request's Sec-Fetch-Site, and the host tells the page).
+export function openedByAnotherSite() {
+  try {
+    const [navigation] = performance.getEntriesByType('navigation');
+    return !!navigation && (navigation.serverTiming || []).some((t) => t.name === OPENED_ELSEWHERE_MARK);
+  } catch (e) {
+    return false;
+  }
+}
+
+// This window now holds the lock; `release` lets it go.
+function becomeActive(release, activatedHook) {
+  letGo = release;
+  state = 'active';
+  stopWatchingHolder();
+  allowWrites(true);
+  post('active');
+  return whileBusy(activatedHook);
+}
+
+// Takes the lock when nobody holds it or waits for it; false when somebody does.
+function takeIfFree(activatedHook) {
+  return new Promise((resolve, reject) => {
+    navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {
+      // The user asked for the data meanwhile: that request takes them.
+      if (!lock || (state !== 'passive' && state !== 'starting')) {
+        resolve(false);
+        return undefined;
+      }
+      return new Promise((release) => {
+        resolve(becomeActive(release, activatedHook).then(() => true));
+      });
+    }).catch(reject);
+  });
+}
+
+function lookForHolder() {
+  if (lookingForHolder || state !== 'passive') return;
+  lookingForHolder = true;
+  takeIfFree(() => hooks.holderGone())
+    .catch(() => false)
+    .finally(() => { lookingForHolder = false; });
+}
+
+function watchHolder() {
+  stopWatchingHolder();
+  holderWatch = setInterval(lookForHolder, HOLDER_LOOK_EVERY);
+}
+
+function stopWatchingHolder() {
+  clearInterval(holderWatch);
+  holderWatch = null;
 }
 
 // Takes the data over: resolves once this window holds them and the
@@ -81,18 +156,26 @@ export function takeOver() {
   return new Promise((resolve, reject) => {
     navigator.locks.request(LOCK_NAME, () => new Promise((release) => {
       clearTimeout(notice);
-      letGo = release;
-      state = 'active';
-      allowWrites(true);
-      post('active');
-      resolve(whileBusy(() => hooks.activated()));
+      resolve(becomeActive(release, () => hooks.activated()));
     })).catch(reject);
     post('want');
   });
 }
 
+// A window opened by another site takes the data only when no window holds
+// them; otherwise it shows them (the `openedElsewhere` hook) and waits for
+// the user to ask, or for the holder to go.
+async function startOpenedElsewhere() {
+  if (await takeIfFree(() => hooks.activated())) return;
+  state = 'passive';
+  watchHolder();
+  await hooks.openedElsewhere();
+}
+
 // hooks: activated() (read the data; may return a promise), handingOver(),
-// passive(), waiting(), othersChanged() (re-read without writing).
+// passive(), waiting(), othersChanged() (re-read without writing),
+// openedElsewhere() (show the data of another window, which kept them),
+// holderGone() (the data taken after the window holding them went).
 export function startTabLock(windowHooks) {
   hooks = windowHooks;
   if (!navigator.locks || typeof BroadcastChannel !== 'function') {
@@ -110,5 +193,9 @@ export function startTabLock(windowHooks) {
       rereadSoon();
     }
   });
+  window.addEventListener('pagehide', (ev) => {
+    if (!ev.persisted && (state === 'active' || state === 'handing-over')) post('gone');
+  });
+  if (openedByAnotherSite()) return startOpenedElsewhere();
   return takeOver();
 }

@@ -8,6 +8,9 @@
 
 import { toAsciiDigits } from '../text/text-fold.js';
 import { RECORD_FIELDS, TEXT_FIELDS, AMOUNT_FIELDS, MAX_AMOUNT, fieldLimit, fieldLabel } from '../product/product-record.js';
+import { AVAILABLE, UNAVAILABLE } from '../product/product.js';
+import { readStatus } from '../text/amount-text.js';
+import { dataUrlPastBounds, PICTURE_BOUNDS } from '../pictures/picture-bounds.js';
 
 export const RESTORE_TEXT_FIELDS = TEXT_FIELDS;
 export const RESTORE_AMOUNT_FIELDS = AMOUNT_FIELDS;
@@ -82,11 +85,26 @@ export function pastShapeBound(value, depthLimit = EXTRA_DEPTH_LIMIT, sizeLimit 
   return false;
 }
 
+// A status word is read as the import reads it ("available", "ناموجود است",
+// 1 or 0 become the two words the page compares with), and the stock mark
+// follows it; an empty or absent one stays (it counts as unavailable).
+// Returns { unknown } for a word that says neither.
+function restoredStatus(record) {
+  if (record.status == null || record.status === '' || record.status === AVAILABLE || record.status === UNAVAILABLE) return null;
+  const read = readStatus(record.status);
+  if (!read) return { unknown: record.status };
+  record.status = read;
+  if ('stock' in record) record.stock = read === AVAILABLE ? 1 : 0;
+  return null;
+}
+
 // A text field's bound: its length, and a picture must be an image.
 function textKind(field, value) {
   if (typeof value !== 'string') return null;
   if (value.length > RESTORE_TEXT_LIMITS[field]) return 'long';
   if (field === 'imageData' && value !== '' && !IMAGE_DATA_URL.test(value)) return 'picture';
+  // Stored, it would be decoded whole for the list's thumbnail.
+  if (field === 'imageData' && value !== '' && dataUrlPastBounds(value)) return 'picture-size';
   return null;
 }
 
@@ -111,6 +129,8 @@ export function checkRestoreEntries(entries) {
         if (bound) return { problem: { position: i + 1, field, kind: bound } };
         record[field] = value;
       }
+      const status = restoredStatus(record);
+      if (status) return { problem: { position: i + 1, field: 'status', kind: 'status', value: status.unknown } };
       for (const field of RESTORE_AMOUNT_FIELDS) {
         if (!(field in record)) continue;
         const value = restoredAmount(record[field]);
@@ -167,6 +187,7 @@ const PROBLEM_WORDS = {
   long: 'بیش از حد بلند است',
   large: 'بیش از بیشترین مبلغ است',
   picture: 'عکس معتبر نیست',
+  'picture-size': `عکسی بزرگ‌تر از آن است که مرورگر بتواند باز کند (بیش از ${PICTURE_BOUNDS.maxPixels / 1e6} میلیون پیکسل یا ${PICTURE_BOUNDS.maxSide} پیکسل در یک ضلع)`,
   shape: 'بیش از حد تو در تو یا بزرگ است',
 };
 
@@ -178,12 +199,20 @@ function fieldText(field) {
   return RECORD_FIELDS[field] && RECORD_FIELDS[field].label ? `«${fieldLabel(field)}» (${field})` : `«${field}»`;
 }
 
-export function restoreProblemText({ position, field, kind }) {
+const SHOWN_WORD_LIMIT = 40;
+
+function statusProblem(value) {
+  const word = value.length > SHOWN_WORD_LIMIT ? value.slice(0, SHOWN_WORD_LIMIT) + '…' : value;
+  return `«${word}» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «${AVAILABLE}» یا «${UNAVAILABLE}» باشد`;
+}
+
+export function restoreProblemText({ position, field, kind, value }) {
   if (kind === 'category') return 'دسته‌بندی شماره ' + position + ' فایل متن نیست.' + UNCHANGED;
   if (kind === 'category-long') return 'دسته‌بندی شماره ' + position + ' فایل بیش از حد بلند است.' + UNCHANGED;
   if (field === 'adText') return 'متن تبلیغ فایل ' + PROBLEM_WORDS[kind] + '.' + UNCHANGED;
   const where = position === null ? 'تنظیمات فروشگاه در فایل' : 'کالای شماره ' + position + ' فایل';
   if (kind === 'record') return where + ' یک رکورد کالا نیست.' + UNCHANGED;
+  if (kind === 'status') return where + '، فیلد ' + fieldText(field) + ' ' + statusProblem(value) + '.' + UNCHANGED;
   return where + '، فیلد ' + (position === null ? `«${field}»` : fieldText(field)) + ' ' + PROBLEM_WORDS[kind] + '.' + UNCHANGED;
 }
 

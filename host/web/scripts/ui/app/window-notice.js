@@ -16,6 +16,12 @@ const TEXTS = {
     text: 'برای اینکه هیچ تغییری گم نشود، در هر زمان فقط یک پنجره اطلاعات فروشگاه را تغییر می‌دهد و اکنون آن پنجره دیگری است. این پنجره فهرست را فقط نشان می‌دهد و با هر تغییر در آن پنجره به‌روز می‌شود.',
     button: true,
   },
+  // Another site's page opened this window while the shop works in another.
+  opened: {
+    title: 'Tovrelin در پنجره دیگری باز است',
+    text: 'این پنجره را صفحه دیگری باز کرده است، نه خود Tovrelin؛ برای همین اطلاعات فروشگاه در پنجره‌ای می‌ماند که با آن کار می‌کنید و این پنجره فهرست را فقط نشان می‌دهد. اگر خودتان این پنجره را برای کار باز کرده‌اید، «استفاده در این پنجره» را بزنید.',
+    button: true,
+  },
   waiting: {
     title: 'در انتظار پنجره دیگر Tovrelin',
     text: 'Tovrelin در پنجره دیگری هم باز است و آن پنجره هنوز کارش را تمام نکرده است. اگر در آن پنجره پیامی منتظر پاسخ شماست، به آن پاسخ دهید؛ این پنجره پس از آن خودکار آماده می‌شود.',
@@ -68,6 +74,10 @@ function holdPageWhenFree() {
 
 export function showPassiveNotice() {
   showNotice('passive');
+}
+
+export function showOpenedElsewhereNotice() {
+  showNotice('opened');
 }
 
 export function showWaitingNotice() {

@@ -14,7 +14,8 @@ import { fillCategorySelect } from '../app/category-select.js';
 import { followCategory } from '../../core/product/category-follow.js';
 import { pictureOf } from '../../data/pictures.js';
 import { makePictureCopies } from '../../data/picture-copies.js';
-import { compressImage } from '../app/picture-reduce.js';
+import { compressImage, PictureRefused } from '../app/picture-reduce.js';
+import { UNDECODABLE_PICTURE } from '../../core/pictures/picture-bounds.js';
 import { priceDigits, priceGrouped } from '../../core/product/price-field.js';
 import { foldText } from '../../core/text/text-fold.js';
 import { errorText } from '../../core/text/error-text.js';
@@ -164,6 +165,13 @@ function addCategoryHere() {
   say(existing === undefined ? `دسته‌بندی «${name}» افزوده و انتخاب شد.` : `دسته‌بندی «${existing}» از قبل بود و انتخاب شد.`);
 }
 
+// Why the picture chosen last was not taken, or nothing.
+function showPictureProblem(text) {
+  const line = editorField('ePictureProblem');
+  line.textContent = text || '';
+  line.hidden = !text;
+}
+
 function showEditorPreview(data) {
   const preview = editorField('ePreview');
   if (data) preview.src = data;
@@ -192,6 +200,7 @@ function showEditor() {
 function startEditorSession() {
   editorSession = newEditorSession();
   editorField('eImage').value = '';
+  showPictureProblem('');
   editorField('eNewCategoryName').value = '';
   showCategoryAdd(false);
 }
@@ -424,6 +433,7 @@ function onPictureChosen(ev) {
   if (!file) return;
   const session = editorSession;
   const choice = ++session.choice;
+  showPictureProblem('');
   const job = compressImage(file)
     .then(async (data) => {
       // The picture's copies (the list's thumbnail, the outputs' picture) are
@@ -432,9 +442,13 @@ function onPictureChosen(ev) {
       if (choice !== session.choice) return;
       session.picture = { name: file.name, data, copies };
       if (session === editorSession) showEditorPreview(data);
-    }, () => {
-      // Not a picture: no file stays chosen, and the previous picture stays.
-      if (choice === session.choice && session === editorSession) editorField('eImage').value = '';
+    }, (e) => {
+      // Not taken: no file stays chosen, the previous picture stays, and the
+      // line under the field says why.
+      if (choice === session.choice && session === editorSession) {
+        editorField('eImage').value = '';
+        showPictureProblem(e instanceof PictureRefused ? e.message : UNDECODABLE_PICTURE);
+      }
     })
     .finally(() => {
       if (session.pending === job) session.pending = null;
@@ -446,6 +460,7 @@ function onPictureChosen(ev) {
 // still being reduced is dropped.
 function removePicture() {
   const session = editorSession;
+  showPictureProblem('');
   session.choice++;
   session.picture = { name: '', data: '', copies: null };
   editorField('eImage').value = '';

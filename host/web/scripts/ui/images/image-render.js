@@ -56,11 +56,15 @@ async function decoded(dataUrl) {
   }
 }
 
-// Each product's picture being decoded, all at once (the browser decodes
-// them off the main thread): product id -> Promise of a decoded picture or null.
-async function decodingPictures(list) {
-  const urls = await outputPictures(list);
+// The pictures of a page being decoded (the browser decodes them off the
+// main thread): product id -> Promise of a decoded picture or null. Only the
+// page being drawn and the next are decoded at a time, so that thousands of
+// images hold no more than two pages of pictures.
+async function decodingPicturesOf(page, list) {
+  const ids = new Set(page.items.filter((i) => i.picture).map((i) => i.id));
   const pictures = new Map();
+  if (!ids.size) return pictures;
+  const urls = await outputPictures(list.filter((p) => ids.has(p.id)));
   for (const [id, url] of urls) pictures.set(id, decoded(url));
   return pictures;
 }
@@ -75,32 +79,40 @@ async function picturesOf(page, decoding) {
   return ready;
 }
 
+function closePictures(decoding) {
+  for (const picture of decoding.values()) picture.then((p) => p && p.close());
+}
+
 /**
- * Draws every page of `layout` as a PNG Blob, in order. `onImage(index,
- * blob)` follows them; when `stopped()` turns true the drawing ends and
- * resolves with null.
+ * Draws the pages `from` to before `to` of `layout` (all by default) as PNG
+ * Blobs, in order. `onImage(index, blob)` follows them, and may return a
+ * promise the next page waits for; when `stopped()` turns true the drawing
+ * ends and resolves with null. Resolves with the number of pages drawn.
  */
-export async function drawImages(layout, list, settings, { pictures = false, onImage = () => {}, stopped = () => false } = {}) {
+export async function drawImages(layout, list, settings, { pictures = false, onImage = () => {}, stopped = () => false, from = 0, to = layout.pages.length } = {}) {
   const colours = imageColours(settings);
   const logo = layout.header.logo ? await decoded(settings.logoData) : null;
-  const drawn = new Set(layout.pages.flatMap((page) => page.items.filter((i) => i.picture).map((i) => i.id)));
-  const decoding = pictures ? await decodingPictures(list.filter((p) => drawn.has(p.id))) : new Map();
-  const blobs = [];
+  const decodingOf = (index) => (pictures && index < to ? decodingPicturesOf(layout.pages[index], list) : Promise.resolve(new Map()));
+  let next = decodingOf(from);
   // One canvas for every page: each page covers the whole of it.
   const canvas = canvasOf(layout.width, layout.height);
   try {
-    for (let index = 0; index < layout.pages.length; index++) {
+    for (let index = from; index < to; index++) {
       if (stopped()) return null;
-      const pagePictures = await picturesOf(layout.pages[index], decoding);
-      drawImagePage(canvas.getContext('2d'), layout, index, colours, { logo, pictures: pagePictures });
-      const blob = await pngOf(canvas);
-      blobs.push(blob);
-      onImage(index, blob);
+      const decoding = await next;
+      next = decodingOf(index + 1);
+      try {
+        const pagePictures = await picturesOf(layout.pages[index], decoding);
+        drawImagePage(canvas.getContext('2d'), layout, index, colours, { logo, pictures: pagePictures });
+      } finally {
+        closePictures(decoding);
+      }
+      await onImage(index, await pngOf(canvas));
       await nextTask();
     }
   } finally {
     if (logo) logo.close();
-    for (const picture of decoding.values()) picture.then((p) => p && p.close());
+    next.then(closePictures, () => {});
   }
-  return stopped() ? null : blobs;
+  return stopped() ? null : to - from;
 }

@@ -63,6 +63,8 @@ export async function exportBackup() {
 function restoreProgress() {
   let shown = -1;
   const progress = (done, total) => {
+    // A file without pictures has none to follow (and 0 of 0 is no percent).
+    if (!(total > 0)) return;
     const percent = Math.floor((done / total) * 100);
     if (percent === shown) return;
     shown = percent;

@@ -8,7 +8,7 @@ import { DEFAULT_COLOR, DEFAULT_SETTINGS } from '../../core/product/store-settin
 import { LIGHT_TEXT, textColourOn } from '../../core/text/colour-contrast.js';
 import { AVAILABLE } from '../../core/product/product.js';
 import { closeOnBackdrop } from '../app/chrome.js';
-import { compressImage } from '../app/picture-reduce.js';
+import { compressImage, PictureRefused } from '../app/picture-reduce.js';
 import { acceptDigitsOfEveryScript } from '../app/number-input.js';
 import { errorText } from '../../core/text/error-text.js';
 import { priceModeNote, priceModeShowsPurchase } from '../../core/outputs/price-mode-text.js';
@@ -162,7 +162,8 @@ async function onLogoChosen(event) {
     const dataUrl = await compressImage(file, 500, 0.85, { keepTransparency: true });
     if (pick === settingsLogoPick) showSettingsLogo(dataUrl);
   } catch (e) {
-    // left as it was
+    // Left as it was; a picture refused says why.
+    if (pick === settingsLogoPick && e instanceof PictureRefused) alert(e.message);
   }
 }
 
