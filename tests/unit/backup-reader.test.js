@@ -89,10 +89,10 @@ test('random values and random damage: the reader agrees with JSON.parse', () =>
 test('a record past its bound is refused by its position, before it is parsed', () => {
   const big = `{"id":2,"imageData":"${'A'.repeat(BACKUP_RECORD_LIMIT)}"}`;
   const text = `{"products":[{"id":1},\n${big}]}`;
-  assert.throws(() => read(text, 1 << 20), (e) => e instanceof BackupPartTooLarge && /کالای شماره ۲ /.test(e.message));
+  assert.throws(() => read(text, 8 << 20), (e) => e instanceof BackupPartTooLarge && /کالای شماره 2 /.test(e.message));
   // Within the bound it reads.
   const within = `{"products":[{"id":1,"imageData":"${'A'.repeat(BACKUP_RECORD_LIMIT - 40)}"}]}`;
-  assert.equal(read(within, 1 << 20).products[0].imageData.length, BACKUP_RECORD_LIMIT - 40);
+  assert.equal(read(within, 8 << 20).products[0].imageData.length, BACKUP_RECORD_LIMIT - 40);
 });
 
 test("the backups' pieces join to the very text JSON.stringify writes, for the three kinds of backup", () => {

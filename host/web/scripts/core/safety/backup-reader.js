@@ -12,8 +12,10 @@
 
 import { fmt } from '../text/format.js';
 
-export const BACKUP_RECORD_LIMIT = 32 * 1024 * 1024;
-export const BACKUP_VALUE_LIMIT = 64 * 1024 * 1024;
+// Far above what restore-check.js lets a record hold (so that its message,
+// naming the field, is the one a user sees), far below the engine's longest text.
+export const BACKUP_RECORD_LIMIT = 128 * 1024 * 1024;
+export const BACKUP_VALUE_LIMIT = 128 * 1024 * 1024;
 // The keys a restore reads; the values of any other are read and dropped.
 const KEPT_KEYS = new Set(['products', 'categories', 'settings', 'adText']);
 const UNCHANGED = ' هیچ تغییری انجام نشد.';
@@ -22,7 +24,7 @@ const UNCHANGED = ' هیچ تغییری انجام نشد.';
 export class BackupPartTooLarge extends Error {}
 
 function recordTooLarge(position) {
-  return new BackupPartTooLarge(`کالای شماره ${fmt(position)} فایل بیش از حد بزرگ است (بیش از ${fmt(BACKUP_RECORD_LIMIT / 1048576)} میلیون نویسه).${UNCHANGED}`);
+  return new BackupPartTooLarge(`کالای شماره ${position} فایل بیش از حد بزرگ است (بیش از ${fmt(BACKUP_RECORD_LIMIT / 1048576)} میلیون نویسه).${UNCHANGED}`);
 }
 
 function valueTooLarge(key) {
