@@ -12,7 +12,7 @@ const { watchDialogs } = require('./sheets-helpers');
 
 const env = usePage();
 
-const COUNT = 11000;
+const COUNT = Number(process.env.LARGE_COUNT) || 11000;
 const PICTURE_CHARACTERS = 50000;
 const LONGEST_TEXT = 2 ** 29 - 24;
 const RESTORED = 'بازیابی با موفقیت انجام شد.';

@@ -76,8 +76,9 @@ function backupCategories(savedText, products) {
   return [...all].sort(faCollator.compare);
 }
 
-// The file as a Blob of parts (a shop of any size is never one text).
-async function backupFileBlob(whole, reason) {
+// The file written in parts into a folder file's writable (a shop of any
+// size is never one text): write(writable).
+function backupFileWrite(whole, reason) {
   const members = completeBackupMembers({
     products: whole.products,
     categories: backupCategories(whole.local[CATEGORY_KEY], whole.products),
@@ -86,7 +87,7 @@ async function backupFileBlob(whole, reason) {
     settings: settingsFromText(whole.local[SETTINGS_KEY]),
     adText: whole.local[AD_TEXT_KEY] || '',
   });
-  return (await backupBlob(backupPieces(members.head, whole.products, members.tail), { type: 'application/json' })).blob;
+  return (writable) => backupBlob(backupPieces(members.head, whole.products, members.tail), { into: writable });
 }
 
 async function trimFolder() {
@@ -94,9 +95,9 @@ async function trimFolder() {
   for (const name of autoBackupNamesToRemove(names)) await removeFolderFile(status.folder, name);
 }
 
-async function writeFile(name, blob) {
+async function writeFile(name, content) {
   try {
-    await writeFolderFile(status.folder, name, blob);
+    await writeFolderFile(status.folder, name, content);
     await trimFolder();
     status.lastWrite = new Date();
     status.error = null;
@@ -120,7 +121,7 @@ export async function writeDailyBackup(whole = null) {
   // An empty store has nothing to keep, and its file would take the place
   // of the day's good one (after the browser's data were lost, say).
   if (!data.products.length) return;
-  await writeFile(dailyBackupName(new Date()), await backupFileBlob(data, null));
+  await writeFile(dailyBackupName(new Date()), backupFileWrite(data, null));
 }
 
 // Just before an operation replaces data: a file of its own (whole: the
@@ -128,15 +129,15 @@ export async function writeDailyBackup(whole = null) {
 // operation; a failure shows in the window.
 export async function writeBeforeOperationBackup(whole, reason) {
   if (!canWrite()) return;
-  let blob;
+  let write;
   try {
-    blob = await backupFileBlob(whole || await storedWholeData(), reason);
+    write = backupFileWrite(whole || await storedWholeData(), reason);
   } catch (e) {
     status.error = errorText(e);
     changed();
     return;
   }
-  await writeFile(beforeBackupName(new Date(), reason), blob);
+  await writeFile(beforeBackupName(new Date(), reason), write);
 }
 
 function changedSinceLastWrite() {

@@ -29,14 +29,69 @@ export async function* backupPiecesWithPictures({ head, tail }, products) {
   yield backupTailPiece(tail, products.length);
 }
 
+// Made files are staged in the origin's private file system, on disk: the
+// browser keeps Blobs made in the page in memory, and past about 500 MB
+// (its own bound, lower still in a private window) such a Blob cannot be
+// read, nor downloaded. A staged file stays until the next one is made, at
+// least STAGED_KEPT_MS, so that its download has long finished.
+const STAGING_FOLDER = 'tovrelin-made-files';
+const STAGED_KEPT_MS = 10 * 60 * 1000;
+let stagedCount = 0;
+
+// Removes the staged files made more than STAGED_KEPT_MS ago (by their names).
+async function dropOldStaged(folder) {
+  const names = [];
+  for await (const name of folder.keys()) names.push(name);
+  const now = Date.now();
+  for (const name of names) {
+    const made = Number(name.split('-')[0]);
+    if (!(now - made < STAGED_KEPT_MS)) await folder.removeEntry(name).catch(() => undefined);
+  }
+}
+
+// Where the parts go: { put(blob), done(type) -> Blob or null }.
+function memorySink() {
+  const blobs = [];
+  return { put: async (blob) => { blobs.push(blob); }, done: async (type) => new Blob(blobs, { type }) };
+}
+
+function writableSink(writable) {
+  return { put: (blob) => writable.write(blob), done: async () => null };
+}
+
+// A staged file's sink; in memory where the page has no private file
+// system (a page opened from disk, say).
+async function stagingSink() {
+  let folder;
+  let handle;
+  let writable;
+  try {
+    folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(STAGING_FOLDER, { create: true });
+    await dropOldStaged(folder);
+    handle = await folder.getFileHandle(`${Date.now()}-${++stagedCount}`, { create: true });
+    writable = await handle.createWritable();
+  } catch (e) {
+    return memorySink();
+  }
+  return {
+    put: (blob) => writable.write(blob),
+    async done(type) {
+      await writable.close();
+      // A Blob of the file on disk, with the type it is offered with.
+      return new Blob([await handle.getFile()], { type });
+    },
+  };
+}
+
 /**
  * A Blob of the texts `pieces` yields (an iterable, or an async one),
- * written as UTF-8: { blob, crc, size }. With `withCrc`, crc and size are
- * the CRC-32 and byte count a stored zip entry of it needs; else null.
- * The page answers between the blobs.
+ * written as UTF-8 into a staged file: { blob, crc, size }. With `withCrc`,
+ * crc and size are the CRC-32 and byte count a stored zip entry of it
+ * needs; else null. With `into` (a file's writable), the parts go there
+ * instead and blob is null. The page answers between the parts.
  */
-export async function backupBlob(pieces, { type = '', withCrc = false } = {}) {
-  const blobs = [];
+export async function backupBlob(pieces, { type = '', withCrc = false, into = null } = {}) {
+  const sink = into ? writableSink(into) : await stagingSink();
   let parts = [];
   let characters = 0;
   let crc = CRC_START;
@@ -50,12 +105,18 @@ export async function backupBlob(pieces, { type = '', withCrc = false } = {}) {
     } else parts.push(piece);
     characters += piece.length;
     if (characters >= PART_CHARACTERS) {
-      blobs.push(new Blob(parts));
+      await sink.put(new Blob(parts));
       parts = [];
       characters = 0;
       await nextTask();
     }
   }
-  blobs.push(new Blob(parts));
-  return { blob: new Blob(blobs, { type }), crc: withCrc ? crcValue(crc) : null, size: withCrc ? size : null };
+  await sink.put(new Blob(parts));
+  return { blob: await sink.done(type), crc: withCrc ? crcValue(crc) : null, size: withCrc ? size : null };
+}
+
+// A short text as a stored zip entry needs it: { blob, crc, size }.
+export function textEntry(text) {
+  const { parts, crc, size } = crcOfPieces([text]);
+  return { blob: new Blob(parts), crc: crcValue(crc), size };
 }

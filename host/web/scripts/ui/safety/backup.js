@@ -7,7 +7,7 @@ import { categories } from '../../data/categories.js';
 import { backupMembers, backupFileName, backupRestoredProducts } from '../../core/safety/backup-file.js';
 import { checkRestoreEntries, checkRestoreCategories, checkRestoreShop, restoreProblemText } from '../../core/safety/restore-check.js';
 import { makeZipOfParts } from '../../core/outputs/zip.js';
-import { backupBlob, backupPiecesWithPictures } from '../../data/backup-write.js';
+import { backupBlob, backupPiecesWithPictures, textEntry } from '../../data/backup-write.js';
 import { readBackupFile } from './backup-read.js';
 import { downloadBlob } from '../app/download.js';
 import { whileBusy } from '../../data/write-guard.js';
@@ -152,8 +152,8 @@ export function clearAllData() {
 // the data backup file beside it, and a short guide.
 export async function exportSourceBackup() {
   try {
-    const page = await backupBlob(['<!doctype html>\n' + document.documentElement.outerHTML], { withCrc: true });
-    const guide = await backupBlob([BACKUP_SOURCE_GUIDE], { withCrc: true });
+    const page = textEntry('<!doctype html>\n' + document.documentElement.outerHTML);
+    const guide = textEntry(BACKUP_SOURCE_GUIDE);
     const data = await dataBackup(true);
     const zip = makeZipOfParts([
       { name: 'index.html', data: page.blob, ...page },
