@@ -7,6 +7,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { usePage } = require('./harness');
 const { watchDialogs } = require('./sheets-helpers');
 
@@ -53,7 +55,10 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
     page.waitForEvent('download'),
     page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click(),
   ]);
-  const file = await download.path();
+  assert.equal(await download.failure(), null, 'the download is whole');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'large-backup-'));
+  const file = path.join(dir, download.suggestedFilename());
+  await download.saveAs(file);
   assert.deepEqual(dialogs.seen, [], 'no failure shown');
   const size = fs.statSync(file).size;
   assert.ok(size > LONGEST_TEXT, `the file (${size} bytes) is longer than the longest text`);
@@ -94,4 +99,5 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
   assert.deepEqual(differences, []);
   assert.deepEqual(fresh.page.errors, []);
   await fresh.context.close();
+  fs.rmSync(dir, { recursive: true, force: true });
 });
