@@ -8,6 +8,7 @@
 // page's thread ran meanwhile, the load average; it never fails on time.
 //   taskset -c 0,1 node bench/backup.js [counts, e.g. 2000,10000] [runs]
 //   BACKUP_FILE=path: restore that file instead of one made here (its count must match)
+//   KEEP_FILE=path: keep the last backup made there
 'use strict';
 
 const fs = require('node:fs');
@@ -104,6 +105,7 @@ async function backup(page, said) {
   const got = await Promise.race([offered, refused]);
   if (!got) return { refused: said.splice(0).join(' | ') };
   const file = await got.d.path();
+  if (process.env.KEEP_FILE) await got.d.saveAs(process.env.KEEP_FILE);
   return { offeredMs: got.at - t0, onDiskMs: Date.now() - t0, file, bytes: fs.statSync(file).size, longest: await longest(page) };
 }
 

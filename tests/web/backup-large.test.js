@@ -51,10 +51,12 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
   await page.reload();
   await page.waitForFunction(() => window.__tovrelinReady === true);
   const dialogs = watchDialogs(page);
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click(),
-  ]);
+  const offered = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click();
+  // A refusal is an alert, and then no download comes.
+  const refused = dialogs.until(/./, 10 * 60000).then((seen) => ({ seen }));
+  const download = await Promise.race([offered, refused]);
+  assert.deepEqual(download.seen, undefined, 'the backup is made');
   assert.equal(await download.failure(), null, 'the download is whole');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'large-backup-'));
   const file = path.join(dir, download.suggestedFilename());
