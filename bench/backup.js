@@ -104,8 +104,9 @@ async function backup(page, said) {
   });
   const got = await Promise.race([offered, refused]);
   if (!got) return { refused: said.splice(0).join(' | ') };
-  const file = await got.d.path();
-  if (process.env.KEEP_FILE) await got.d.saveAs(process.env.KEEP_FILE);
+  // Kept past its page (a download's own file goes with its context).
+  const file = process.env.KEEP_FILE || `${fs.mkdtempSync(`${os.tmpdir()}/tovrelin-backup-bench-`)}/backup.json`;
+  await got.d.saveAs(file);
   return { offeredMs: got.at - t0, onDiskMs: Date.now() - t0, file, bytes: fs.statSync(file).size, longest: await longest(page) };
 }
 
@@ -131,6 +132,14 @@ const show = (runs, key = 'ms') => `${median(runs.map((r) => r[key])).toFixed(0)
 
 async function measureCount(browser, url, count) {
   const backups = [];
+  try {
+    await measureBackups(browser, url, count, backups);
+  } finally {
+    dropMade(backups);
+  }
+}
+
+async function measureBackups(browser, url, count, backups) {
   let file = process.env.BACKUP_FILE || null;
   if (!file) {
     const { context, page, said } = await openPage(browser, url);
@@ -173,6 +182,11 @@ async function measureCount(browser, url, count) {
   console.log(`  restore into an empty browser, file chosen to the alert ${show(restores)}; load average ${load()}`);
   console.log(`  safety copy before an import, the first after the restore ${show(firstCopies)}`);
   console.log(`  safety copy before an import, pictures already held     ${show(copies)}`);
+}
+
+function dropMade(backups) {
+  if (process.env.KEEP_FILE) return;
+  for (const b of backups) fs.rmSync(require('node:path').dirname(b.file), { recursive: true, force: true });
 }
 
 async function main() {
