@@ -49,14 +49,31 @@ async function dropOldStaged(folder) {
   }
 }
 
-// Where the parts go: { put(blob), done(type) -> Blob or null }.
+// Where the parts (texts and bytes) go: { put(parts), done(type) -> Blob or null }.
 function memorySink() {
   const blobs = [];
-  return { put: async (blob) => { blobs.push(blob); }, done: async (type) => new Blob(blobs, { type }) };
+  return { put: async (parts) => { blobs.push(new Blob(parts)); }, done: async (type) => new Blob(blobs, { type }) };
+}
+
+// Texts are written as they are, joined: a Blob made here would stay in
+// the browser's memory until the page's garbage is collected, and a few
+// hundred megabytes of them are past what it keeps.
+async function writeParts(writable, parts) {
+  let texts = [];
+  for (const part of parts) {
+    if (typeof part === 'string') {
+      texts.push(part);
+      continue;
+    }
+    if (texts.length) await writable.write(texts.join(''));
+    texts = [];
+    await writable.write(part);
+  }
+  if (texts.length) await writable.write(texts.join(''));
 }
 
 function writableSink(writable) {
-  return { put: (blob) => writable.write(blob), done: async () => null };
+  return { put: (parts) => writeParts(writable, parts), done: async () => null };
 }
 
 // A staged file's sink; in memory where the page has no private file
@@ -74,7 +91,7 @@ async function stagingSink() {
     return memorySink();
   }
   return {
-    put: (blob) => writable.write(blob),
+    put: (parts) => writeParts(writable, parts),
     async done(type) {
       await writable.close();
       // A Blob of the file on disk, with the type it is offered with.
@@ -105,13 +122,13 @@ export async function backupBlob(pieces, { type = '', withCrc = false, into = nu
     } else parts.push(piece);
     characters += piece.length;
     if (characters >= PART_CHARACTERS) {
-      await sink.put(new Blob(parts));
+      await sink.put(parts);
       parts = [];
       characters = 0;
       await nextTask();
     }
   }
-  await sink.put(new Blob(parts));
+  await sink.put(parts);
   return { blob: await sink.done(type), crc: withCrc ? crcValue(crc) : null, size: withCrc ? size : null };
 }
 
