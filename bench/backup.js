@@ -92,6 +92,8 @@ async function backup(page, said) {
   await longest(page);
   const t0 = Date.now();
   const offered = page.waitForEvent('download').then((d) => ({ d, at: Date.now() }));
+  // After a refusal no download comes; the wait ends with the page.
+  offered.catch(() => undefined);
   await page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click();
   const refused = new Promise((resolve) => {
     const check = setInterval(() => {
