@@ -179,6 +179,8 @@ async function measureBackups(browser, url, count, backups) {
     restores.push(done);
     firstCopies.push({ ms: await safetyCopy(page), longest: await longest(page) });
     copies.push({ ms: await safetyCopy(page), longest: await longest(page) });
+    // A copy that failed asks whether to go on without one (answered yes here).
+    if (said.length) console.log(`  the safety copies said: «${said.splice(0).join(' | ')}»`);
     await context.close();
   }
   console.log(`  restore into an empty browser, file chosen to the alert ${show(restores)}; load average ${load()}`);
