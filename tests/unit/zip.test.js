@@ -215,3 +215,26 @@ test('input beyond the format limits is refused with an error, input at the limi
   assert.match(r.nameOver, /entry name longer than 65535 bytes/);
   assert.match(r.persianNameOver, /entry name longer than 65535 bytes/);
 });
+
+test('an archive of entries given as Blob parts with their CRC is the very archive makeZip writes', async () => {
+  const { makeZipOfParts } = await import('../../host/web/scripts/core/outputs/zip.js');
+  const { crcOfPieces, crcValue } = await import('../../host/web/scripts/core/outputs/package-zip.js');
+  const cases = [
+    [],
+    [['a.txt', 'abc']],
+    [['index.html', '<!doctype html>\n<p>سلام</p>'], ['راهنما.txt', 'خط یک\nخط دو'], ['Tovrelin-Backup-2026-01-02.json', '{\n  "a": "\u200c😀"\n}']],
+    [['empty.txt', '']],
+  ];
+  for (const entries of cases) {
+    const expected = Buffer.from(await makeZip(new Map(entries)).arrayBuffer());
+    const parts = entries.map(([name, text]) => {
+      // In several pieces, as a backup's text comes.
+      const pieces = [text.slice(0, 3), text.slice(3)];
+      const { parts: data, crc, size } = crcOfPieces(pieces);
+      return { name, data: new Blob(data), crc: crcValue(crc), size };
+    });
+    const blob = makeZipOfParts(parts);
+    assert.deepEqual(Buffer.from(await blob.arrayBuffer()), expected, JSON.stringify(entries.map(([n]) => n)));
+    assert.equal(blob.type, makeZip(new Map(entries)).type);
+  }
+});

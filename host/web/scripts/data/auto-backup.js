@@ -7,7 +7,9 @@
 
 import { announce } from './changes.js';
 import { storedWholeData } from './whole-data.js';
-import { completeBackupText, completeBackupHead } from '../core/safety/backup-file.js';
+import { completeBackupMembers, completeBackupHead } from '../core/safety/backup-file.js';
+import { backupPieces } from '../core/safety/backup-pieces.js';
+import { backupBlob } from './backup-write.js';
 import { SETTINGS_KEY, settingsFromText } from './settings.js';
 import { CATEGORY_KEY, AD_TEXT_KEY } from './storage.js';
 import { faCollator, nowIso } from '../core/text/format.js';
@@ -70,8 +72,10 @@ function backupCategories(savedText, products) {
   return [...all].sort(faCollator.compare);
 }
 
-function backupFileText(whole, reason) {
-  return completeBackupText({
+// The file written in parts into a folder file's writable (a shop of any
+// size is never one text): write(writable).
+function backupFileWrite(whole, reason) {
+  const members = completeBackupMembers({
     products: whole.products,
     categories: backupCategories(whole.local[CATEGORY_KEY], whole.products),
     createdAt: nowIso(),
@@ -79,6 +83,7 @@ function backupFileText(whole, reason) {
     settings: settingsFromText(whole.local[SETTINGS_KEY]),
     adText: whole.local[AD_TEXT_KEY] || '',
   });
+  return (writable) => backupBlob(backupPieces(members.head, whole.products, members.tail), { into: writable });
 }
 
 async function trimFolder() {
@@ -86,9 +91,9 @@ async function trimFolder() {
   for (const name of autoBackupNamesToRemove(names)) await removeFolderFile(status.folder, name);
 }
 
-async function writeFile(name, text) {
+async function writeFile(name, content) {
   try {
-    await writeFolderFile(status.folder, name, text);
+    await writeFolderFile(status.folder, name, content);
     await trimFolder();
     status.lastWrite = new Date();
     status.error = null;
@@ -112,7 +117,7 @@ export async function writeDailyBackup(whole = null) {
   // An empty store has nothing to keep, and its file would take the place
   // of the day's good one (after the browser's data were lost, say).
   if (!data.products.length) return;
-  await writeFile(dailyBackupName(new Date()), backupFileText(data, null));
+  await writeFile(dailyBackupName(new Date()), backupFileWrite(data, null));
 }
 
 // Just before an operation replaces data: a file of its own (whole: the
@@ -120,15 +125,15 @@ export async function writeDailyBackup(whole = null) {
 // operation; a failure shows in the window.
 export async function writeBeforeOperationBackup(whole, reason) {
   if (!canWrite()) return;
-  let text;
+  let write;
   try {
-    text = backupFileText(whole || await storedWholeData(), reason);
+    write = backupFileWrite(whole || await storedWholeData(), reason);
   } catch (e) {
     status.error = errorText(e);
     changed();
     return;
   }
-  await writeFile(beforeBackupName(new Date(), reason), text);
+  await writeFile(beforeBackupName(new Date(), reason), write);
 }
 
 function changedSinceLastWrite() {
@@ -215,7 +220,7 @@ export async function autoBackupFiles() {
 
 export async function readAutoBackupFile(name) {
   const handle = await status.folder.getFileHandle(name);
-  return (await handle.getFile()).text();
+  return handle.getFile();
 }
 
 export function noteBackupDownloaded() {

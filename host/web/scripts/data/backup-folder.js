@@ -66,13 +66,15 @@ export async function askFolderPermission(handle) {
   }
 }
 
-// Writes a whole file; the browser puts it in place only once it is complete.
+// Writes a whole file: a text, or write(writable) that writes it in parts;
+// the browser puts it in place only once it is complete.
 export function writeFolderFile(handle, name, text) {
   return guardWrite(async () => {
     const file = await handle.getFileHandle(name, { create: true });
     const writable = await file.createWritable();
     try {
-      await writable.write(new Blob([text], { type: 'application/json' }));
+      if (typeof text === 'function') await text(writable);
+      else await writable.write(new Blob([text], { type: 'application/json' }));
       await writable.close();
     } catch (e) {
       try { await writable.abort(); } catch (_) { /* already closed */ }

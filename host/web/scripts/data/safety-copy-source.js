@@ -8,9 +8,9 @@ import { pictureStoredApart, carriedPicture } from '../core/product/picture-fiel
 import { textHash } from '../core/text/text-hash.js';
 import { nextTask } from '../core/app/next-task.js';
 
-// A copy that must read its pictures (the first one, or one after a
-// restore) fingerprints megabytes of them: in pieces of this many
-// milliseconds, the page answering in between.
+// A copy that must fingerprint pictures (those kept before fingerprints
+// were) reads megabytes of them: in pieces of this many milliseconds, the
+// page answering in between.
 const HASH_SLICE_MS = 25;
 
 function byId(a, b) {
@@ -36,10 +36,12 @@ export async function readCopySource(heldRead) {
     }
     if (!pictureStoredApart(p)) return null;
     if (!read.has(p.id)) return held.has(keys.get(p.id)) ? keys.get(p.id) : null;
-    // Read now: fingerprinted from what was read, which the copy then holds.
+    // Read now. Its stored fingerprint was written with it, in the same
+    // transaction, so it stands; only a picture without one (kept before
+    // fingerprints were) is fingerprinted, and its fingerprint kept.
     const picture = read.get(p.id);
-    const key = textHash(picture);
-    if (keys.get(p.id) !== key) madeKeys.set(p.id, { picture, key });
+    const key = keys.has(p.id) ? keys.get(p.id) : textHash(picture);
+    if (!keys.has(p.id)) madeKeys.set(p.id, { picture, key });
     if (!held.has(key)) pictures.set(key, picture);
     return key;
   };

@@ -231,3 +231,51 @@ export async function makeDeflatedZip(files, { date = new Date() } = {}) {
   ev.setUint32(16, offset, true);
   return new Blob([...locals, directory, end], { type: ZIP_TYPE });
 }
+
+// The same archive as makeZip, for entries whose data are at hand already
+// as Blob parts with their CRC-32 and byte count ({ name, data, crc, size }):
+// the data go into the archive's Blob as they are, never into one buffer,
+// so an entry may be larger than any text or buffer the page can hold.
+// Every entry dated `date` (local time) when given.
+export function makeZipOfParts(entries, { date = null } = {}) {
+  if (entries.length > ZIP_MAX_ENTRIES) {
+    throw new Error('zip: too many entries (' + entries.length + '; at most ' + ZIP_MAX_ENTRIES + ')');
+  }
+  const encoder = new TextEncoder();
+  const when = date ? dosDateTime(date) : { time: 0, day: 0 };
+  const parts = [];
+  const central = [];
+  let at = 0;
+  for (const { name, data, crc, size } of entries) {
+    const nameBytes = encoder.encode(String(name));
+    if (nameBytes.length > ZIP_MAX_NAME_BYTES) throw new Error('zip: entry name longer than ' + ZIP_MAX_NAME_BYTES + ' bytes');
+    if (size > ZIP_MAX_SIZE) throw new Error('zip: entry "' + name + '" is 4 GiB or larger');
+    const fields = { flag: /[^\x00-\x7F]/.test(name) ? 0x0800 : 0, method: 0, ...when, crc, stored: size, size, nameBytes: nameBytes.length };
+    const local = new Uint8Array(30 + nameBytes.length);
+    const view = new DataView(local.buffer);
+    view.setUint32(0, 0x04034B50, true);
+    writeCommon(view, 4, fields);
+    local.set(nameBytes, 30);
+    parts.push(local, data);
+    const record = new Uint8Array(46 + nameBytes.length);
+    const recordView = new DataView(record.buffer);
+    recordView.setUint32(0, 0x02014B50, true);
+    recordView.setUint16(4, 20, true);
+    writeCommon(recordView, 6, fields);
+    recordView.setUint32(42, at, true);
+    record.set(nameBytes, 46);
+    central.push(record);
+    at += local.length + size;
+    if (at > ZIP_MAX_SIZE) throw new Error('zip: archive would reach 4 GiB');
+  }
+  let directoryLength = 0;
+  for (const record of central) directoryLength += record.length;
+  const end = new Uint8Array(22);
+  const endView = new DataView(end.buffer);
+  endView.setUint32(0, 0x06054B50, true);
+  endView.setUint16(8, entries.length, true);
+  endView.setUint16(10, entries.length, true);
+  endView.setUint32(12, directoryLength, true);
+  endView.setUint32(16, at, true);
+  return new Blob([...parts, ...central, end], { type: ZIP_TYPE });
+}

@@ -12,6 +12,13 @@ export const BACKUP_BAD_FILE = 'ساختار فایل معتبر نیست';
 // The five keys a restore has always read come first, in their order; the
 // store settings and the ad text follow, so that a restore into a cleared
 // page gives the whole shop back.
+export function backupMembers({ categories, createdAt, settings, adText }) {
+  return {
+    head: [['app', BACKUP_APP], ['version', BACKUP_VERSION], ['createdAt', createdAt], ['categories', categories]],
+    tail: [['settings', settings], ['adText', adText]],
+  };
+}
+
 export function backupText({ products, categories, createdAt, settings, adText }) {
   return JSON.stringify({
     app: BACKUP_APP,
@@ -56,6 +63,13 @@ function backupParts(data) {
 // ad text. The product count, and for a file written just before an
 // operation its reason, come before the products, so that the file's first
 // bytes tell what it holds.
+export function completeBackupMembers({ products, categories, createdAt, reason, settings, adText }) {
+  const head = [['app', BACKUP_APP], ['version', BACKUP_VERSION], ['createdAt', createdAt]];
+  if (reason) head.push(['reason', reason]);
+  head.push(['productCount', products.length], ['categories', categories]);
+  return { head, tail: [['settings', settings], ['adText', adText]] };
+}
+
 export function completeBackupText({ products, categories, createdAt, reason, settings, adText }) {
   const data = { app: BACKUP_APP, version: BACKUP_VERSION, createdAt };
   if (reason) data.reason = reason;
@@ -67,7 +81,11 @@ export function completeBackupText({ products, categories, createdAt, reason, se
 // A complete backup's parts; settings and ad text are null when the file
 // has none (a plain data backup) or they are of the wrong kind.
 export function parseCompleteBackup(text) {
-  const data = JSON.parse(text);
+  return completeBackupParts(JSON.parse(text));
+}
+
+// The same from the parsed value (or the keys backup-reader.js kept of it).
+export function completeBackupParts(data) {
   const parts = backupParts(data);
   const settings = data && !Array.isArray(data) && data.settings;
   const adText = data && !Array.isArray(data) ? data.adText : null;

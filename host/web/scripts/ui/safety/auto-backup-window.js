@@ -9,7 +9,7 @@ import {
   autoBackupStatus, chooseBackupFolder, grantBackupFolder, autoBackupFiles,
   readAutoBackupFile, backupReminderDue, retryAutoBackup,
 } from '../../data/auto-backup.js';
-import { restoreBackupText, exportBackup } from './backup.js';
+import { restoreBackupFile, exportBackup } from './backup.js';
 import { safetyReasonText } from '../../core/safety/safety-reasons.js';
 import { fmt } from '../../core/text/format.js';
 import { closeOnBackdrop } from '../app/chrome.js';
@@ -143,15 +143,15 @@ async function onFileClick(ev) {
   const button = ev.target.closest('button[data-index]');
   const file = button && shownFiles[Number(button.dataset.index)];
   if (!file) return;
-  let text;
+  let backup;
   try {
-    text = await readAutoBackupFile(file.name);
+    backup = await readAutoBackupFile(file.name);
   } catch (e) {
     alert('خطا در بازیابی: ' + errorText(e));
     return;
   }
   const when = file.createdAt ? new Date(file.createdAt).toLocaleString('fa-IR') : file.name;
-  const restored = await restoreBackupText(text, {
+  const restored = await restoreBackupFile(backup, {
     withSettings: true,
     reason: 'auto-restore',
     question: (n) => 'تعداد ' + n + ' کالا از پشتیبان خودکار ' + when

@@ -4,15 +4,16 @@
 import { products } from '../../data/store.js';
 import { nowIso } from '../../core/text/format.js';
 import { categories } from '../../data/categories.js';
-import { backupText, backupFileName, parseCompleteBackup, backupRestoredProducts } from '../../core/safety/backup-file.js';
+import { backupMembers, backupFileName, backupRestoredProducts } from '../../core/safety/backup-file.js';
 import { checkRestoreEntries, checkRestoreCategories, checkRestoreShop, restoreProblemText } from '../../core/safety/restore-check.js';
-import { makeDeflatedZip } from '../../core/outputs/zip.js';
+import { makeDeflatedZip, makeZipOfParts } from '../../core/outputs/zip.js';
+import { backupBlob, backupPiecesWithPictures, textEntry } from '../../data/backup-write.js';
+import { readBackupFile } from './backup-read.js';
 import { downloadBlob } from '../app/download.js';
 import { whileBusy } from '../../data/write-guard.js';
 import { restoreAll, clearAll } from '../../data/replace-all.js';
 import { offerUndo } from './undo-offer.js';
 import { noteBackupDownloaded } from '../../data/auto-backup.js';
-import { withPictures } from '../../data/pictures.js';
 import { errorText } from '../../core/text/error-text.js';
 import { appSettings } from '../../data/settings.js';
 import { adText } from '../../data/ad-text.js';
@@ -37,19 +38,25 @@ function backupDate() {
   return nowIso().slice(0, 10);
 }
 
-// The data backup file's name and text, with the pictures stored apart
-// back in their records, as the file has them.
-async function dataBackup() {
+const BACKUP_TYPE = 'application/json;charset=utf-8';
+// Up to this size the full backup's data backup is read back and compressed
+// with the rest; past it, it goes in stored (the page cannot hold it whole).
+const COMPRESSED_BACKUP_LIMIT = 128 * 1024 * 1024;
+
+// The data backup file's name and Blob ({ blob, crc, size }: with `withCrc`,
+// as a stored zip entry needs them), the pictures stored apart back in
+// their records, as the file has them. The list is taken as it is now.
+async function dataBackup(withCrc = false) {
   const createdAt = nowIso();
-  const whole = await withPictures(products);
-  const text = backupText({ products: whole, categories: categories(), createdAt, settings: appSettings, adText: adText() });
-  return { name: backupFileName(createdAt), text };
+  const members = backupMembers({ categories: categories(), createdAt, settings: appSettings, adText: adText() });
+  const made = await backupBlob(backupPiecesWithPictures(members, products.slice()), { type: BACKUP_TYPE, withCrc });
+  return { name: backupFileName(createdAt), ...made };
 }
 
 export async function exportBackup() {
   try {
-    const { name, text } = await dataBackup();
-    downloadBlob(text, name, 'application/json;charset=utf-8');
+    const { name, blob } = await dataBackup();
+    downloadBlob(blob, name, BACKUP_TYPE);
   } catch (e) {
     alert('خطا در تهیه پشتیبان اطلاعات: ' + errorText(e));
     return;
@@ -76,7 +83,7 @@ function restoreProgress() {
   return progress;
 }
 
-// Restores a backup file's text: every entry is checked before anything is
+// Restores a backup file (a File or Blob, read piece by piece): every entry is checked before anything is
 // asked or stored; a safety copy of the current data comes first; products
 // and categories (and, with `withSettings`, the file's store settings and ad
 // text) are written as one replacement, and only then shown. `question`
@@ -84,12 +91,12 @@ function restoreProgress() {
 // file that carries settings or ad text asks once whether they come back too.
 // Resolves with true once restored; any failure is reported here, and none
 // after the write.
-export function restoreBackupText(text, { withSettings = false, reason = 'restore', question }) {
+export function restoreBackupFile(source, { withSettings = false, reason = 'restore', question }) {
   return whileBusy(async () => {
     let copyId;
     const progress = restoreProgress();
     try {
-      const file = parseCompleteBackup(text);
+      const file = await readBackupFile(source);
       const checked = checkRestoreEntries(file.entries);
       const named = checkRestoreCategories(file.categories);
       const shop = checkRestoreShop(file.settings, file.adText);
@@ -117,14 +124,7 @@ export async function importBackup(ev) {
   const file = input.files && input.files[0];
   if (!file) return;
   try {
-    let text;
-    try {
-      text = await file.text();
-    } catch (e) {
-      alert('خطا در بازیابی: ' + errorText(e));
-      return;
-    }
-    await restoreBackupText(text, { withSettings: 'ask', question: (n) => 'تعداد ' + n + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟' });
+    await restoreBackupFile(file, { withSettings: 'ask', question: (n) => 'تعداد ' + n + ' کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟' });
   } finally {
     input.value = '';
   }
@@ -158,11 +158,16 @@ export function clearAllData() {
 // the data backup file beside it, and a short guide.
 export async function exportSourceBackup() {
   try {
+    const now = new Date();
     const page = '<!doctype html>\n' + document.documentElement.outerHTML;
-    const data = await dataBackup();
+    const data = await dataBackup(true);
     // Compressed (the page is mostly script and text) and dated, as it is
-    // sent through messengers and kept for later.
-    const zip = await makeDeflatedZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, data.text]]), { date: new Date() });
+    // sent through messengers and kept for later; a data backup larger
+    // than the page may hold at once goes in stored, as it was written.
+    const zip = data.size <= COMPRESSED_BACKUP_LIMIT
+      ? await makeDeflatedZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, new Uint8Array(await data.blob.arrayBuffer())]]), { date: now })
+      : makeZipOfParts([['index.html', textEntry(page)], ['راهنما.txt', textEntry(BACKUP_SOURCE_GUIDE)], [data.name, data]]
+        .map(([name, entry]) => ({ name, data: entry.blob, crc: entry.crc, size: entry.size })), { date: now });
     downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
   } catch (e) {
     alert('خطا در تهیه پشتیبان کامل برنامه: ' + errorText(e));
