@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { usePage } = require('./harness');
+const { VERSION } = require('./version');
 const { watchDialogs } = require('./sheets-helpers');
 
 const env = usePage();
@@ -68,7 +69,7 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
   const fd = fs.openSync(file, 'r');
   fs.readSync(fd, head, 0, 200, 0);
   fs.closeSync(fd);
-  assert.match(head.toString('utf8'), /^\{\n {2}"app": "tovrelin",\n {2}"version": "1\.5\.4",\n {2}"createdAt": "/);
+  assert.match(head.toString('utf8'), new RegExp('^\\{\\n {2}"app": "tovrelin",\\n {2}"version": "' + VERSION.replace(/\./g, '\\.') + '",\\n {2}"createdAt": "'));
   await context.close();
 
   // An empty browser: the restore's safety copy holds nothing.
