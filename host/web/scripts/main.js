@@ -64,6 +64,10 @@ import { showCutRecordsNotice } from './ui/safety/cut-records-notice.js';
 import { createHistoryWindow } from './ui/history/history-window.js';
 import { displayMoney, currencyLabel } from './data/settings.js';
 import { onDataChange } from './data/changes.js';
+import { loadPricing } from './data/pricing.js';
+import { wireRates } from './ui/pricing/rates-window.js';
+import { wireRules, openRules } from './ui/pricing/rules-window.js';
+import { wireReprice, openReprice } from './ui/pricing/reprice-window.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -105,6 +109,7 @@ async function activated() {
 async function othersChanged() {
   try {
     await loadData({ writes: false });
+    loadPricing();
   } catch (e) {
     // The list stays as it was until the next change or the take-over.
   }
@@ -151,6 +156,9 @@ wireEmptyStoreNotice();
 wirePageClose();
 wireLabels();
 wireImages();
+wireRates({ openReprice });
+wireRules({ openReprice });
+wireReprice();
 const historyWindow = createHistoryWindow(document, {
   products: () => store.products,
   money: (v) => displayMoney(v) + ' ' + currencyLabel(),
@@ -162,9 +170,14 @@ document.getElementById('eHistory').addEventListener('click', () => {
   const p = store.findProduct(store.editId);
   if (p) historyWindow.open({ key: p.key, name: String(p.name == null ? '' : p.name) });
 });
+document.getElementById('eRules').addEventListener('click', () => {
+  const p = store.findProduct(store.editId);
+  if (p && p.key) openRules({ product: { key: p.key, name: String(p.name == null ? '' : p.name) } });
+});
 onDataChange((change) => historyWindow.update(change));
 wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
+loadPricing();
 showThemeColour();
 askPersistentStorage();
 // Descriptions still waiting for their delayed save are written before the

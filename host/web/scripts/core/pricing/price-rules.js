@@ -11,7 +11,7 @@
 
 import { readDecimal, fractionOf, multiply, percentFactor, roundFraction, decimalText, compareFractions } from './decimal.js';
 import { rialPerUnit } from './rates.js';
-import { PRICE_FIELDS, PRICE_LABELS, productCategory } from '../product/product.js';
+import { PRICE_FIELDS, PRICE_LABELS, NO_CATEGORY, productCategory } from '../product/product.js';
 import { MAX_AMOUNT } from '../product/product-record.js';
 
 export const RULE_KINDS = Object.freeze([
@@ -88,11 +88,17 @@ export function readRule(form, unitFactor) {
   return { rule };
 }
 
+// Rules are kept under the name a product's group is shown with: products
+// without a category share the no-category group's.
+export function ruleGroupOf(p) {
+  return productCategory(p) || NO_CATEGORY;
+}
+
 /** The rule a field of `p` follows, and where it comes from, or null. */
 export function ruleOf(book, p, field) {
   const own = book.products[p.key];
   if (own && own[field]) return { rule: own[field], from: 'product' };
-  const category = book.categories[productCategory(p)];
+  const category = book.categories[ruleGroupOf(p)];
   if (category && category[field]) return { rule: category[field], from: 'category' };
   return null;
 }
@@ -100,7 +106,7 @@ export function ruleOf(book, p, field) {
 /** The rules of every field of `p`: { [field]: { rule, from } }, or null. */
 export function rulesOfProduct(book, p) {
   const own = book.products[p.key];
-  const category = book.categories[productCategory(p)];
+  const category = book.categories[ruleGroupOf(p)];
   if (!own && !category) return null;
   const rules = {};
   for (const field of PRICE_FIELDS) {

@@ -27,7 +27,7 @@ function amountOf(v) {
 
 /** The mark of one price of one product in a set of hand-typed prices. */
 export function priceMark(key, field) {
-  return key + '\u0000' + field;
+  return key + ':' + field;
 }
 
 /**

@@ -213,6 +213,7 @@ export function openProductModal() {
   showEditorPreview('');
   showPriceHistory(null);
   editorField('eHistory').hidden = true;
+  editorField('eRules').hidden = true;
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
@@ -256,6 +257,7 @@ export function edit(id) {
   editorSession.openedAs = JSON.stringify(p);
   editorField('productModalTitle').textContent = 'ویرایش کالا';
   editorField('eHistory').hidden = false;
+  editorField('eRules').hidden = false;
   fillEditorCategories({ opening: true });
   editorField('eSku').value = p.sku == null ? '' : p.sku;
   editorField('eName').value = p.name == null ? '' : p.name;
