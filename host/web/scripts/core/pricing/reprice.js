@@ -30,19 +30,23 @@ export function priceMark(key, field) {
   return key + ':' + field;
 }
 
+/** An empty preview, for repriceTally to fill. */
+export function newRepricePreview() {
+  return { rows: [], apart: [], counts: { same: 0, noCost: 0, noRate: 0, noSource: 0, tooLarge: 0, zero: 0, loop: 0 }, ruled: 0 };
+}
+
 /**
- * The preview over `list`: rows [{ p, field, from, to, rule, from: … }]
- * for every price that would change (apart: typed by hand since its last
- * re-pricing), the count of each state of the ruled prices that would not
- * change, and the products that follow any rule.
+ * Adds the products list[from … to) to the preview: a row { p, field, old,
+ * to, rule, scope } for every price that would change (in `apart` when typed
+ * by hand since its last re-pricing), the count of each state of the ruled
+ * prices that would not, and how many products follow any rule. A long list
+ * can so be worked out in pieces.
  *   handTyped   a Set of priceMark(key, field)
  */
-export function repricePreview(list, book, rates, handTyped = new Set()) {
-  const rows = [];
-  const apart = [];
-  const counts = { same: 0, noCost: 0, noRate: 0, noSource: 0, tooLarge: 0, zero: 0, loop: 0 };
-  let ruled = 0;
-  for (const p of list) {
+export function repriceTally(preview, list, from, to, book, rates, handTyped) {
+  const { rows, apart, counts } = preview;
+  for (let i = from; i < to; i++) {
+    const p = list[i];
     const prices = ruledPrices(book, p, rates);
     if (!prices) continue;
     let any = false;
@@ -63,9 +67,14 @@ export function repricePreview(list, book, rates, handTyped = new Set()) {
       if (handTyped.has(priceMark(p.key, field))) apart.push(row);
       else rows.push(row);
     }
-    if (any) ruled++;
+    if (any) preview.ruled++;
   }
-  return { rows, apart, counts, ruled };
+  return preview;
+}
+
+/** The whole preview over `list` at once. */
+export function repricePreview(list, book, rates, handTyped = new Set()) {
+  return repriceTally(newRepricePreview(), list, 0, list.length, book, rates, handTyped);
 }
 
 /**

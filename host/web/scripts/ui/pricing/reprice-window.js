@@ -3,12 +3,14 @@
 // copy, change set, price history and undo are the group change's). Prices
 // typed by hand since the last re-pricing are listed apart, unticked.
 
-import { openDialog, closeDialog } from '../app/dialogs.js';
+import { openDialog, closeDialog, dialogIsOpen } from '../app/dialogs.js';
+import { onDataChange } from '../../data/changes.js';
 import { closeOnBackdrop } from '../app/chrome.js';
 import { esc, fmt, nowIso } from '../../core/text/format.js';
 import { PRICE_LABELS } from '../../core/product/product.js';
 import { moneyText } from '../../core/product/money.js';
-import { repricePreview, repricePatches, priceMark, UNPRICED_STATES } from '../../core/pricing/reprice.js';
+import { newRepricePreview, repriceTally, repricePatches, priceMark, UNPRICED_STATES } from '../../core/pricing/reprice.js';
+import { nextTask } from '../../core/app/next-task.js';
 import { ruleText } from '../../core/pricing/rule-text.js';
 import { products } from '../../data/store.js';
 import { rateBook, ruleBook } from '../../data/pricing.js';
@@ -18,6 +20,9 @@ import { commitPatches } from '../group/group-commit.js';
 
 const ROW_HEIGHT = 32; // px, as the style sheet fixes it
 const ROWS_AROUND = 15;
+// Products worked out between two pauses: the page keeps answering while
+// 10,000 are.
+const PIECE = 1000;
 
 // While the window is open: the prices typed by hand, the preview, and the
 // rows drawn.
@@ -85,20 +90,46 @@ function summaryMarkup() {
   return lines.map((l) => `<div>${l}</div>`).join('');
 }
 
-function recompute() {
-  preview = repricePreview(products, ruleBook(), rateBook(), handTyped);
+// The preview over the list as it is now, worked out in pieces.
+async function workedOut() {
+  const list = products.slice();
+  const book = ruleBook();
+  const rates = rateBook();
+  const next = newRepricePreview();
+  for (let from = 0; from < list.length; from += PIECE) {
+    if (from) await nextTask();
+    repriceTally(next, list, from, Math.min(list.length, from + PIECE), book, rates, handTyped);
+  }
+  return next;
+}
+
+// Only the latest working-out is shown.
+let working = 0;
+
+async function recompute() {
+  el('repriceApply').disabled = true;
+  const mine = ++working;
+  const next = await workedOut();
+  if (mine !== working || !dialogIsOpen('repriceModal') || applying) return;
+  const ticked = tickedMarks();
+  preview = next;
   el('repriceSummary').innerHTML = summaryMarkup();
   el('repriceApartBox').hidden = !preview.apart.length;
   el('repriceApart').innerHTML = preview.apart.map(apartMarkup).join('');
+  for (const box of el('repriceApart').querySelectorAll('.reprice-tick')) box.checked = ticked.has(box.dataset.mark);
   el('repriceApply').disabled = !preview.rows.length && !preview.apart.length;
   drawRows(true);
 }
 
 export async function openReprice() {
   handTyped = await handTypedNow().catch(() => new Set());
-  openDialog('repriceModal', { focus: 'repriceApply', onEscape: closeReprice });
+  el('repriceSummary').textContent = 'در حال محاسبه…';
+  el('repriceRows').replaceChildren();
+  el('repriceApart').replaceChildren();
+  el('repriceApartBox').hidden = true;
+  openDialog('repriceModal', { focus: 'repriceCancel', onEscape: closeReprice });
   el('repricePreviewBox').scrollTop = 0;
-  recompute();
+  await recompute();
 }
 
 function closeReprice() {
@@ -108,23 +139,45 @@ function closeReprice() {
   preview = null;
 }
 
+// One patch per product (a ticked price apart joins its product's other
+// rows), made in pieces.
+async function patchesInPieces(rows, now) {
+  const byProduct = new Map();
+  for (const row of rows) {
+    if (!byProduct.has(row.p)) byProduct.set(row.p, []);
+    byProduct.get(row.p).push(row);
+  }
+  const groups = [...byProduct.values()];
+  const patches = [];
+  for (let from = 0; from < groups.length; from += PIECE) {
+    if (from) await nextTask();
+    patches.push(...repricePatches(groups.slice(from, from + PIECE).flat(), now));
+  }
+  return patches;
+}
+
+function tickedMarks() {
+  return new Set([...el('repriceApart').querySelectorAll('.reprice-tick:checked')].map((box) => box.dataset.mark));
+}
+
+// Exactly what the preview shows: it is worked out again whenever the
+// products, rates or rules change while the window is open.
 async function applyReprice() {
   if (applying || !preview) return;
-  const ticked = new Set([...el('repriceApart').querySelectorAll('.reprice-tick:checked')].map((box) => box.dataset.mark));
-  // What the rules give now, with the ticks as they are.
-  recompute();
+  const ticked = tickedMarks();
   const rows = preview.rows.concat(preview.apart.filter((r) => ticked.has(priceMark(r.p.key, r.field))));
   if (!rows.length) return;
-  const patches = repricePatches(rows, nowIso());
   applying = true;
   el('repriceApply').disabled = true;
+  let done = false;
   try {
-    const done = await commitPatches(patches, 'reprice', `${fmt(rows.length)} قیمت از ${fmt(patches.length)} کالا به‌روز شد`, 'reprice');
-    if (done) closeReprice();
-    else recompute();
+    const patches = await patchesInPieces(rows, nowIso());
+    done = await commitPatches(patches, 'reprice', `${fmt(rows.length)} قیمت از ${fmt(patches.length)} کالا به‌روز شد`, 'reprice');
   } finally {
     applying = false;
   }
+  if (done) closeReprice();
+  else await recompute();
 }
 
 export function wireReprice() {
@@ -133,4 +186,7 @@ export function wireReprice() {
   el('repricePreviewBox').addEventListener('scroll', () => { if (preview) drawRows(false); }, { passive: true });
   el('openReprice').addEventListener('click', openReprice);
   closeOnBackdrop('repriceModal', closeReprice);
+  onDataChange((change) => {
+    if (!applying && dialogIsOpen('repriceModal') && (change.products || change.replaced || change.pricing)) recompute();
+  });
 }
