@@ -5,7 +5,7 @@
 // canvas's own measure, in the page). A name gives way to its price: it is
 // cut with an ellipsis, an amount never is.
 
-import { AVAILABLE, groupLabel } from '../product/product.js';
+import { AVAILABLE, CALL_FOR_PRICE, callsForPrice, groupLabel } from '../product/product.js';
 import { moneyText, currencyLabelOf } from '../product/money.js';
 import { shownAmounts } from '../labels/label-fit.js';
 import { contactParts } from '../outputs/catalog-markup.js';
@@ -152,7 +152,7 @@ export function imagePages(list, options, measure) {
   const footer = { top: footerTop, height: footerHeight, pieces: footerPieces, left };
 
   // The products, under their headings, page by page.
-  const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE) : list;
+  const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE || callsForPrice(p)) : list;
   const groups = new Map();
   for (const p of shown) {
     const label = groupLabel(p);
@@ -178,13 +178,14 @@ export function imagePages(list, options, measure) {
   const rowHeight = (p) => (pictures ? px(S.pictureRow) : px(S.row) + (struckOf(p) ? px(S.oldLine) : 0));
 
   const productItem = (p, y) => {
-    const available = p.status === AVAILABLE;
+    const available = p.status === AVAILABLE || callsForPrice(p);
     const { now, old } = shownAmounts(p);
     const struck = struckOf(p);
     const height = rowHeight(p);
     const firstLine = struck ? y + Math.round((height - px(S.oldLine)) / 2) : y + Math.round(height / 2);
     let price;
-    if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
+    if (callsForPrice(p)) price = text(CALL_FOR_PRICE, priceFont, M + pad, firstLine, 'left');
+    else if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
     else if (!now) price = text('بدون قیمت', font(400, S.nameFont), M + pad, firstLine, 'left');
     else price = text(`${moneyText(now, currency)} ${unit}`, priceFont, M + pad, firstLine, 'left');
     const oldText = struck ? text(moneyText(old, currency), oldFont, M + pad, firstLine + px(S.oldLine), 'left') : null;

@@ -1,7 +1,7 @@
 // The Excel workbook of a product list: fixed SpreadsheetML templates filled
 // with the rows as text, packed by makeZip (stored, no shared strings).
 
-import { groupLabel, normalizedUrl } from '../product/product.js';
+import { CALL_FOR_PRICE, callsForPrice, groupLabel, normalizedUrl } from '../product/product.js';
 import { makeZip } from './zip.js';
 import { sortByTexts } from '../text/text-order.js';
 
@@ -156,7 +156,7 @@ function productRow(p, r, number, url, label, stats) {
     + cell(fitCell(p.name, stats), 'D' + r)
     + cell(fitCell(p.description, stats), 'E' + r)
     + cell(fitCell(label, stats), 'F' + r)
-    + cell(p.price, 'G' + r, true, 3)
+    + (callsForPrice(p) ? cell(CALL_FOR_PRICE, 'G' + r, false, 3) : cell(p.price, 'G' + r, true, 3))
     + cell(fitCell(p.status, stats), 'H' + r)
     + '</row>';
 }

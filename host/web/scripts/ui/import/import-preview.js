@@ -11,6 +11,7 @@ import {
   sheetLayout, bareLayout, sheetsWithRows, fileProblems,
 } from '../../core/import/import-columns.js';
 import { planImport } from '../../core/import/import-plan.js';
+import { noteStatusWords, statusWordsMarkup } from './status-words.js';
 import { toPersianDigits, persianNumber } from '../../core/text/persian-digits.js';
 import { UNIT_LABELS } from '../../core/product/money.js';
 import { displayMoney, currencyLabel } from '../../data/settings.js';
@@ -209,10 +210,24 @@ function renderSource() {
     + esc(s.name || 'شیت ' + toPersianDigits(s.index + 1)) + ' (' + toPersianDigits(s.rows) + ' ردیف' + (s.hidden ? '، پنهان' : '') + ')</option>').join('');
 }
 
+function renderStatusWords() {
+  const seen = noteStatusWords(session.statusWords, session.plan);
+  el('importStatusWords').hidden = seen.size === 0;
+  el('importStatusWordList').innerHTML = statusWordsMarkup(seen, session.mapping.statusWords || {});
+}
+
+function onStatusWordChange(ev) {
+  const select = ev.target.closest('select.import-status-choice');
+  if (!session || !select) return;
+  const statusWords = { ...(session.mapping.statusWords || {}), [select.dataset.word]: select.value };
+  replan({ ...session.mapping, statusWords });
+}
+
 function render() {
   renderSource();
   renderColumns();
   renderCounts();
+  renderStatusWords();
   renderProblems();
   renderRows();
 }
@@ -268,7 +283,7 @@ function close(answer) {
 export function openImportPreview({ fileName, workbook, sheet, mapping, plan, products, index, readings, unit }) {
   if (session) close(null);
   return new Promise((resolve) => {
-    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, resolve, problemsShown: 0 };
+    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, resolve, problemsShown: 0, statusWords: new Map() };
     render();
     performance.mark('import-preview-drawn');
     openDialog('importPreview', { focus: 'importConfirm', onEscape: () => close(null) });
@@ -280,6 +295,7 @@ export function wireImportPreview() {
   el('importColumns').addEventListener('change', onColumnsChange);
   el('importColumns').addEventListener('click', onLikely);
   el('importSheet').addEventListener('change', onSheetChange);
+  el('importStatusWordList').addEventListener('change', onStatusWordChange);
   el('importProblems').addEventListener('click', onMoreProblems);
   el('importConfirm').addEventListener('click', () => close(session && { mapping: session.mapping, plan: session.plan }));
   el('importCancel').addEventListener('click', () => close(null));
