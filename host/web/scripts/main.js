@@ -74,6 +74,10 @@ import * as adTextData from './data/ad-text.js';
 import * as groupPatches from './core/product/group-change.js';
 import { displayMoney, currencyLabel } from './data/settings.js';
 import { onDataChange } from './data/changes.js';
+import { loadPricing } from './data/pricing.js';
+import { wireRates } from './ui/pricing/rates-window.js';
+import { wireRules, openRules } from './ui/pricing/rules-window.js';
+import { wireReprice, openReprice } from './ui/pricing/reprice-window.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -141,6 +145,7 @@ async function holderGone() {
 async function othersChanged() {
   try {
     await loadData({ writes: false });
+    loadPricing();
   } catch (e) {
     // The list stays as it was until the next change or the take-over.
   }
@@ -191,6 +196,9 @@ views.push(wireEmptyStoreNotice());
 wirePageClose();
 wireLabels();
 wireImages();
+views.push(wireRates({ openReprice }));
+wireRules({ openReprice });
+views.push(wireReprice());
 const historyWindow = createHistoryWindow(document, {
   products: () => store.products,
   money: (v) => displayMoney(v) + ' ' + currencyLabel(),
@@ -201,6 +209,10 @@ document.getElementById('openHistory').addEventListener('click', () => historyWi
 document.getElementById('eHistory').addEventListener('click', () => {
   const p = store.findProduct(store.editId);
   if (p) historyWindow.open({ key: p.key, name: String(p.name == null ? '' : p.name) });
+});
+document.getElementById('eRules').addEventListener('click', () => {
+  const p = store.findProduct(store.editId);
+  if (p && p.key) openRules({ product: { key: p.key, name: String(p.name == null ? '' : p.name) } });
 });
 views.push(historyWindow);
 // The one listener of the data's changes: each view redraws what it shows of it.
@@ -215,6 +227,7 @@ onDataChange((change) => {
 });
 wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
+loadPricing();
 showThemeColour();
 askPersistentStorage();
 // Descriptions still waiting for their delayed save are written before the

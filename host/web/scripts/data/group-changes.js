@@ -14,10 +14,11 @@ import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
 let lastGroupChange = null;
 
 // Applies the patches and writes their products in one write, after a safety
-// copy (which may be declined: then it rejects and nothing changed).
-export async function commitPatches(patches, reason) {
+// copy (which may be declined: then it rejects and nothing changed). `op`
+// names it in the history (a re-pricing is one too).
+export async function commitPatches(patches, reason, op = 'group') {
   await withSafetyCopy(reason, () => changeProducts({
-    op: 'group',
+    op,
     words: SAFETY_REASON_WORDS[reason] || '',
     change: (keep) => {
       for (const patch of patches) keep(patch.p);

@@ -13,7 +13,9 @@ import { PICTURE_STORED } from '../product/picture-field.js';
 import { textHash } from '../text/text-hash.js';
 
 export const EXISTS = '$exists';
-export const SHOP_KEYS = Object.freeze({ settings: '$settings', categories: '$categories', adText: '$adText' });
+export const SHOP_KEYS = Object.freeze({
+  settings: '$settings', categories: '$categories', adText: '$adText', rates: '$rates', priceRules: '$priceRules',
+});
 
 // The kinds of operation, and how the history names them.
 export const OPERATIONS = Object.freeze({
@@ -33,6 +35,9 @@ export const OPERATIONS = Object.freeze({
   undo: 'بازگرداندن',
   revert: 'بازگرداندن یک تغییر',
   tidy: 'مرتب‌سازی داده‌ها',
+  reprice: 'به‌روزرسانی قیمت‌ها',
+  rates: 'نرخ ارز',
+  'price-rules': 'قاعده قیمت',
 });
 
 // A picture is logged by its fingerprint; one already moved to the picture

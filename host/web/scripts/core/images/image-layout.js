@@ -5,7 +5,7 @@
 // canvas's own measure, in the page). A name gives way to its price: it is
 // cut with an ellipsis, an amount never is.
 
-import { AVAILABLE, groupLabel } from '../product/product.js';
+import { AVAILABLE, CALL_FOR_PRICE, callsForPrice, groupLabel } from '../product/product.js';
 import { moneyText, currencyLabelOf } from '../product/money.js';
 import { shownAmounts } from '../labels/label-fit.js';
 import { contactParts } from '../outputs/catalog-markup.js';
@@ -162,7 +162,7 @@ function footerLayout(g, settings) {
 
 // The products shown, by category in the list's order.
 function productGroups(list, unavailable) {
-  const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE) : list;
+  const shown = unavailable === OMIT_UNAVAILABLE ? list.filter((p) => p.status === AVAILABLE || callsForPrice(p)) : list;
   const groups = new Map();
   for (const p of shown) {
     const label = groupLabel(p);
@@ -189,13 +189,14 @@ function productRows(g, currency, pictures) {
   };
   const rowHeight = (p) => (pictures ? px(S.pictureRow) : px(S.row) + (struckOf(p) ? px(S.oldLine) : 0));
   const productItem = (p, y) => {
-    const available = p.status === AVAILABLE;
+    const available = p.status === AVAILABLE || callsForPrice(p);
     const { now, old } = shownAmounts(p);
     const struck = struckOf(p);
     const height = rowHeight(p);
     const firstLine = struck ? y + Math.round((height - px(S.oldLine)) / 2) : y + Math.round(height / 2);
     let price;
-    if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
+    if (callsForPrice(p)) price = text(CALL_FOR_PRICE, priceFont, M + pad, firstLine, 'left');
+    else if (!available) price = text('ناموجود', priceFont, M + pad, firstLine, 'left');
     else if (!now) price = text('بدون قیمت', font(400, S.nameFont), M + pad, firstLine, 'left');
     else price = text(`${amountText(now, currency)} ${unit}`, priceFont, M + pad, firstLine, 'left');
     const oldText = struck ? text(amountText(old, currency), oldFont, M + pad, firstLine + px(S.oldLine), 'left') : null;

@@ -7,11 +7,12 @@
 // rows to the records again only when the name or SKU column changed.
 
 import { cellText } from '../sheets/sheet-cell.js';
+import { foldText } from '../text/text-fold.js';
 import { toRial } from '../text/amount-text.js';
 import { fieldColumns } from './import-columns.js';
 import { comparableLink } from '../text/link-text.js';
 import { toPersianDigits, persianNumber } from '../text/persian-digits.js';
-import { NO_CATEGORY, AVAILABLE, PRICE_FIELDS, PRICE_LABELS, stockOf } from '../product/product.js';
+import { NO_CATEGORY, AVAILABLE, UNAVAILABLE, CALL_FOR_PRICE, PRICE_FIELDS, PRICE_LABELS, stockOf } from '../product/product.js';
 import { indexProducts, matchRows, HEADING_ROW, SKIPPED_ROW } from './import-match.js';
 import { newRecord, cutRecord, boundProblemText } from '../product/product-record.js';
 import {
@@ -122,6 +123,11 @@ function startPlan({ sheet, mapping, products, index, readings = readingsCache()
     at: matchesOf(readings, sheet, mapping, cols, known, isHeading, names, skus),
     cutCols: cutsByRow(sheet, cols),
     work: products.slice(),
+    // Status words the page does not know: the state the user gave each
+    // (folded word -> status, or '' for "leave as it is"), and those met
+    // without one, with their rows counted.
+    statusWords: mapping.statusWords || {},
+    unknownStatuses: new Map(),
     lastId: known.maxId,
     counts: { added: 0, updated: 0, unchanged: 0, skipped: 0 },
     rows: [],
@@ -328,7 +334,7 @@ function readRowStatus(run, i) {
     const kind = statuses.kinds[i];
     if (kind === STATUS_READ) status = statuses.statuses[i];
     else if (kind === STATUS_FORMULA) formulaNote(run, cols.status, statusTail(run));
-    else if (kind === STATUS_UNKNOWN) say(run, 'وضعیت ' + quote(run.sheet.rows[i][cols.status]) + ' شناخته نشد؛ ' + statusTail(run));
+    else if (kind === STATUS_UNKNOWN) status = unknownStatus(run, i);
   }
   if (status === null && quantities && !quantities.blanks[i]) {
     status = quantities.statuses[i];
@@ -337,12 +343,29 @@ function readRowStatus(run, i) {
   return status;
 }
 
+// A status word the reading does not know: the state the user gave it,
+// else counted and said (it keeps the old state, never «موجود» in silence).
+function unknownStatus(run, i) {
+  const text = cellText(run.sheet.rows[i][run.cols.status]);
+  const word = foldText(text);
+  if (Object.hasOwn(run.statusWords, word)) return run.statusWords[word] || null;
+  const seen = run.unknownStatuses.get(word);
+  if (seen) seen.count++;
+  else run.unknownStatuses.set(word, { word, text, count: 1 });
+  say(run, 'وضعیت ' + quote(run.sheet.rows[i][run.cols.status]) + ' شناخته نشد؛ ' + statusTail(run));
+  return null;
+}
+
+function statusState(status) {
+  return status === AVAILABLE || status === CALL_FOR_PRICE ? status : UNAVAILABLE;
+}
+
 function putStatus(run, i) {
   let status = readRowStatus(run, i);
   if (status === null && run.isNew) status = AVAILABLE;
-  // Only availability counts: a record whose status is neither word
+  // Only the state counts: a record whose status is none of the three words
   // already counts as unavailable everywhere.
-  if (status !== null && (run.isNew || (status === AVAILABLE) !== (run.rec.status === AVAILABLE))) {
+  if (status !== null && (run.isNew || statusState(status) !== statusState(run.rec.status))) {
     put(run, 'status', status, false);
     put(run, 'stock', stockOf(status), false);
   }
@@ -398,7 +421,7 @@ function mixedUnits(run) {
 }
 
 function emptyPlan() {
-  return { counts: { added: 0, updated: 0, unchanged: 0, skipped: 0 }, rows: [], problems: [], updates: [], additions: [], mixedUnits: [] };
+  return { counts: { added: 0, updated: 0, unchanged: 0, skipped: 0 }, rows: [], problems: [], updates: [], additions: [], mixedUnits: [], unknownStatuses: [] };
 }
 
 /**
@@ -409,8 +432,11 @@ function emptyPlan() {
  *   problems: [{ rowNumber, text }],
  *   updates: [{ index, record }], additions: [record],
  *   mixedUnits: [{ field, col, withUnit, without, named: { unit: count }, readIn }],
+ *   unknownStatuses: [{ word (folded), text (as the first cell had it), count }],
  * }
  * Without a name column nothing is planned: no row can be imported.
+ * mapping.statusWords (folded word -> a status, or '' to leave it) says
+ * what the user chose for status words the page does not know.
  * index is indexProducts(products), and readings a readingsCache(), to
  * reuse across re-mappings of one file.
  */
@@ -431,5 +457,6 @@ export function planImport(args) {
   return {
     counts: run.counts, rows: run.rows, problems: run.problems, updates, additions: work.slice(products.length),
     mixedUnits: mixedUnits(run),
+    unknownStatuses: [...run.unknownStatuses.values()],
   };
 }

@@ -6,7 +6,7 @@
 
 import { moneyText, currencyLabelOf, unitFactorOf } from '../product/money.js';
 import { productBarcode } from './barcode-choice.js';
-import { normalizedUrl } from '../product/product.js';
+import { callsForPrice, normalizedUrl } from '../product/product.js';
 
 export const PADDING = 1.5; // mm inside each label's edge
 export const LINE = 1.25; // line height, in ems
@@ -63,6 +63,7 @@ export function shownAmounts(p) {
 // above it struck through; fonts in mm. `now` is 0 for a product without a price.
 export function priceParts(p, settings, sizes) {
   const unit = currencyLabelOf(settings.currency);
+  if (callsForPrice(p)) return { now: 0, unit, call: true };
   const { now, old } = shownAmounts(p);
   if (!now) return { now: 0, unit };
   const nowText = moneyText(now, settings.currency);
@@ -159,7 +160,7 @@ function fitKey(p, factor, has) {
     return Number.isInteger(amount) ? String(amount).length : String(amount);
   };
   const { now, old } = shownAmounts(p);
-  return `${now ? shown(now) : 0}|${old ? shown(old) : 0}|${has.bars}|${has.qr}|${!!p.category}|${!!p.status}`;
+  return `${now ? shown(now) : 0}|${old ? shown(old) : 0}|${has.bars}|${has.qr}|${!!p.category}|${!!p.status}|${callsForPrice(p)}`;
 }
 
 // For the labels window: how many of `products` lose each ticked field on

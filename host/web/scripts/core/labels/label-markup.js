@@ -5,6 +5,7 @@
 // printing lays out every sheet.
 
 import { esc } from '../text/format.js';
+import { CALL_FOR_PRICE } from '../product/product.js';
 import { toPersianDigits } from '../text/persian-digits.js';
 import { labelsPerPage, slotPlace } from './label-layouts.js';
 import { barsSvg, barsWidth } from './code-svg.js';
@@ -16,6 +17,7 @@ const FONT = 'Tahoma, sans-serif';
 const mm = (n) => `${Math.round(n * 100) / 100}mm`;
 
 function priceMarkup(price, sizes) {
+  if (price.call) return `<div class="label-noprice label-call" style="font-size:${mm(sizes.small)}"><b>${CALL_FOR_PRICE}</b></div>`;
   if (!price.now) return `<div class="label-noprice" style="font-size:${mm(sizes.small)}">بدون قیمت</div>`;
   const old = price.oldText
     ? `<div class="label-old" style="font-size:${mm(price.oldFont)}"><s><span class="price-num">${price.oldText}</span></s></div>`

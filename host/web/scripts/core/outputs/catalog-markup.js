@@ -3,7 +3,7 @@
 // filter script) for the catalogue file and the package; plain form for print.
 
 import { esc, fmt } from '../text/format.js';
-import { AVAILABLE, UNAVAILABLE, PRICE_LABELS, groupLabel, linkWrap } from '../product/product.js';
+import { AVAILABLE, UNAVAILABLE, CALL_FOR_PRICE, PRICE_LABELS, callsForPrice, groupLabel, linkWrap } from '../product/product.js';
 import { currencyLabelOf, moneyText } from '../product/money.js';
 import { themeColor } from '../product/store-settings.js';
 import { LIGHT_TEXT, readableInk, textColourOn, tintOf } from '../text/colour-contrast.js';
@@ -315,11 +315,11 @@ function catalogSearchText(p) {
 function catalogItemRow(p, number, label, unit, s, pictureSrc, withPictures) {
   const search = catalogSearchText(p);
   const picture = pictureSrc ? linkWrap(p, `<img src="${esc(pictureSrc)}" alt="${esc(p.name)}">`, '') : '';
-  const prices = priceColumns(p, s.priceMode)
+  const prices = callsForPrice(p) ? `<div class="call-price"><b>${CALL_FOR_PRICE}</b></div>` : priceColumns(p, s.priceMode)
     .filter(([, amount]) => Number(amount))
     .map(([name, amount]) => `<div><b>${name} (${unit}):</b> <span class="price-num">${moneyText(amount, s.currency)}</span></div>`)
     .join('');
-  const badge = p.status === AVAILABLE ? 'ok' : 'no';
+  const badge = p.status === AVAILABLE || callsForPrice(p) ? 'ok' : 'no';
   return `<tr class="item" data-search="${esc(search)}" data-cat="${esc(label)}" data-status="${esc(p.status)}">`
     + `<td>${number}</td>`
     + `<td class="name">${linkWrap(p, esc(p.name), '')}<span class="sku">${esc(p.sku)}</span></td>`
@@ -369,7 +369,8 @@ export function* catalogPieces({ products: list, settings: s, adText = '', inter
       + [...groups.keys()].map((g) => `<option value="${esc(g)}">${esc(g)}</option>`).join('')
       + '</select>'
       + '<select id="fst" aria-label="وضعیت"><option value="">همه وضعیت‌ها</option><option value="' + AVAILABLE + '">' + AVAILABLE + '</option>'
-      + '<option value="' + UNAVAILABLE + '">' + UNAVAILABLE + '</option></select>'
+      + '<option value="' + UNAVAILABLE + '">' + UNAVAILABLE + '</option>'
+      + (list.some(callsForPrice) ? '<option value="' + CALL_FOR_PRICE + '">' + CALL_FOR_PRICE + '</option>' : '') + '</select>'
       + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
       + '</div>'
     : '';

@@ -3,7 +3,7 @@
 // Amounts are written in the shop's unit, named in each price title, as
 // numbers shown with thousands separators, so that they still add up.
 
-import { groupLabel, normalizedUrl, PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
+import { CALL_FOR_PRICE, callsForPrice, groupLabel, normalizedUrl, PRICE_FIELDS, PRICE_LABELS } from '../product/product.js';
 import { RIAL, currencyLabelOf, unitFactorOf } from '../product/money.js';
 import { makeDeflatedZip } from './zip.js';
 import { sortByTexts } from '../text/text-order.js';
@@ -204,7 +204,8 @@ function productRow(p, r, number, url, label, stats, sheet) {
     if (key === 'number') row += cell(number, ref, true);
     else if (key === 'link') row += cell(url !== '' ? XLSX_VIEW_PRODUCT : '', ref);
     else if (key === 'category') row += cell(fitCell(label, stats), ref);
-    else if (PRICE_FIELDS.includes(key)) row += amountCell(p, key, ref, sheet.factor);
+    // «تماس بگیرید» stands where any price would: never a stale amount.
+    else if (PRICE_FIELDS.includes(key)) row += callsForPrice(p) ? cell(CALL_FOR_PRICE, ref, false, 3) : amountCell(p, key, ref, sheet.factor);
     else row += cell(fitCell(p[key], stats), ref);
   });
   return row + '</row>';

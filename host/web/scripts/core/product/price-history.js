@@ -13,6 +13,7 @@ export const PRICE_SOURCES = Object.freeze({
   editor: 'ویرایشگر',
   import: 'ورود از Excel',
   group: 'تغییر گروهی',
+  reprice: 'به‌روزرسانی قیمت‌ها',
 });
 
 function amountOf(v) {

@@ -3,11 +3,24 @@
 import { PRICE_FIELDS, stockOf } from './product.js';
 import { recordPriceChange } from './price-history.js';
 
+// A cost in a currency is kept only while there is one, so a shop that
+// never types one keeps its records as they were.
+function applyCost(p, form) {
+  if (form.cost) {
+    p.cost = form.cost;
+    p.costCurrency = form.costCurrency;
+  } else {
+    delete p.cost;
+    delete p.costCurrency;
+  }
+}
+
 /**
  * Writes the form into record `p`. `before` is a copy of the record as it
  * was (null for a new product), for its price history and previous price.
  * form: { sku, barcode, name, description, category, status, url, amounts (rial, in
- * the order of PRICE_FIELDS), picture: { name, data } or null to keep it }
+ * the order of PRICE_FIELDS), cost (decimal text, '' for none), costCurrency,
+ * picture: { name, data } or null to keep it }
  */
 export function applyEdit(p, form, before, now) {
   const [price, discountPrice, purchasePrice, wholesalePrice, consumerPrice] = form.amounts;
@@ -24,6 +37,7 @@ export function applyEdit(p, form, before, now) {
   p.purchasePrice = purchasePrice;
   p.wholesalePrice = wholesalePrice;
   p.consumerPrice = consumerPrice;
+  applyCost(p, form);
   if (form.picture) {
     p.imageName = form.picture.name;
     p.imageData = form.picture.data;

@@ -37,6 +37,11 @@ export const RECORD_FIELDS = Object.freeze({
   isNew: { kind: 'derived', default: false },
   priceHistory: { kind: 'derived', default: null },
   key: { kind: 'key', default: '' },
+  // The buying cost in a currency of core/pricing/currencies.js, as exact
+  // decimal text ("12.5"); a product without one is priced from its rial
+  // purchase price.
+  cost: { kind: 'text', default: '', limit: 40, label: 'قیمت خرید ارزی' },
+  costCurrency: { kind: 'text', default: '', limit: 8, label: 'ارز قیمت خرید' },
 });
 
 export const TEXT_FIELDS = Object.freeze(Object.keys(RECORD_FIELDS).filter((f) => ['text', 'picture'].includes(RECORD_FIELDS[f].kind)));

@@ -6,6 +6,9 @@ import { esc } from '../text/format.js';
 // the status as 1 or 0.
 export const AVAILABLE = 'موجود';
 export const UNAVAILABLE = 'ناموجود';
+// A third state: the product is sold, at a price the shop gives when asked;
+// every output shows these words where the price would be.
+export const CALL_FOR_PRICE = 'تماس بگیرید';
 export const NO_CATEGORY = 'بدون دسته‌بندی';
 
 // The record fields of the five prices, in the editor's order.
@@ -17,6 +20,10 @@ export const PRICE_LABELS = Object.freeze({
   wholesalePrice: 'قیمت همکاری',
   consumerPrice: 'قیمت مصرف‌کننده',
 });
+
+export function callsForPrice(p) {
+  return !!p && p.status === CALL_FOR_PRICE;
+}
 
 export function stockOf(status) {
   return status === AVAILABLE ? 1 : 0;

@@ -7,6 +7,7 @@ export const SAFETY_REASON_WORDS = {
   restore: 'بازیابی اطلاعات',
   clear: 'پاک کردن همه',
   'group-price': 'تغییر گروهی قیمت',
+  reprice: 'به‌روزرسانی قیمت‌ها',
   'group-move': 'انتقال گروهی به دسته‌بندی',
   'group-status': 'تغییر گروهی وضعیت',
   'group-delete': 'حذف گروهی کالاها',

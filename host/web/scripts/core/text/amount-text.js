@@ -2,7 +2,7 @@
 // them: digits of every script, local separators, unit words, status words.
 
 import { foldText, toAsciiDigits } from './text-fold.js';
-import { AVAILABLE, UNAVAILABLE } from '../product/product.js';
+import { AVAILABLE, UNAVAILABLE, CALL_FOR_PRICE } from '../product/product.js';
 import { RIAL, TOMAN, RIAL_WORDS, TOMAN_WORDS } from '../product/money.js';
 
 // Unit words, folded; either end of the cell, with or without a blank.
@@ -106,6 +106,10 @@ const UNAVAILABLE_PHRASES = [UNAVAILABLE, 'نا موجود', 'موجود نیس�
 const UNAVAILABLE_WORDS = new Set(['خیر', 'نه', 'no', 'false', '0', 'n']);
 const AVAILABLE_WORDS = new Set([AVAILABLE, 'دارد', 'بله', 'آری', 'yes', 'true', '1', 'y', 'available', 'in stock',
   'موجود است', 'موجود میباشد', 'موجود می باشد', 'در انبار']);
+// A price given on asking: «تماس بگیرید» and the words shops write for it.
+const CALL_WORDS = new Set([CALL_FOR_PRICE, 'تماس', 'تماس بگیر', 'با ما تماس بگیرید', 'استعلام', 'استعلام قیمت',
+  'استعلام بگیرید', 'قیمت با تماس', 'call', 'call for price', 'call us', 'ask', 'ask for price', 'price on request']);
+const CALL_PHRASES = ['تماس بگیرید', 'استعلام قیمت', 'call for price', 'price on request'];
 // "5 عدد", "12 pcs": a count with a word after it.
 const COUNT = /^([+-]?\d+(?:[.,]\d+)*)(?:\s*[\p{L}\s.]*)?$/u;
 
@@ -117,7 +121,7 @@ function readQuantity(text) {
   return n > 0 ? AVAILABLE : UNAVAILABLE;
 }
 
-// A status cell as "موجود", "ناموجود", or null when it says neither (an
+// A status cell as "موجود", "ناموجود", "تماس بگیرید", or null when it says none (an
 // empty cell included). In a quantity column a number above 0 is available
 // and 0 or less unavailable.
 export function readStatus(value, { quantityColumn = false } = {}) {
@@ -133,6 +137,7 @@ export function readStatus(value, { quantityColumn = false } = {}) {
   if (UNAVAILABLE_WORDS.has(text)) return UNAVAILABLE;
   if (AVAILABLE_WORDS.has(text)) return AVAILABLE;
   if (UNAVAILABLE_PHRASES.some((p) => text.includes(p))) return UNAVAILABLE;
+  if (CALL_WORDS.has(text) || CALL_PHRASES.some((p) => text.includes(p))) return CALL_FOR_PRICE;
   if (quantityColumn) return readQuantity(toAsciiDigits(text));
   if (text.includes(AVAILABLE)) return AVAILABLE;
   return null;

@@ -20,6 +20,9 @@ import { priceDigits, priceGrouped } from '../../core/product/price-field.js';
 import { foldText } from '../../core/text/text-fold.js';
 import { errorText } from '../../core/text/error-text.js';
 import { showPriceHistory } from './price-history-view.js';
+import { readDecimal } from '../../core/pricing/decimal.js';
+import { CURRENCIES, currencyOf } from '../../core/pricing/currencies.js';
+import { esc } from '../../core/text/format.js';
 
 // Marks the chosen category that another window removed.
 const REMOVED_CATEGORY_MARK = ' (در پنجره دیگری حذف شده است)';
@@ -186,7 +189,8 @@ function showEditorPreview(data) {
 function formState(session) {
   const texts = ['eSku', 'eBarcode', 'eName', 'eDescription', 'eUrl'].map((id) => editorField(id).value.trim());
   const amounts = priceInputs().map((el, i) => priceFromField(priceDigits(el.value), PRICE_FIELDS[i], session));
-  return JSON.stringify([texts, editorField('eStatus').value, amounts, session.choice]);
+  const cost = [editorField('eCost').value.trim(), editorField('eCostCurrency').value];
+  return JSON.stringify([texts, editorField('eStatus').value, amounts, session.choice, cost]);
 }
 
 function showEditor() {
@@ -213,9 +217,11 @@ export function openProductModal() {
   ['eSku', 'eBarcode', 'eName', 'eDescription', 'eUrl'].forEach((id) => { editorField(id).value = ''; });
   priceInputs().forEach((el) => { el.value = ''; });
   editorField('eStatus').value = AVAILABLE;
+  showCost({});
   showEditorPreview('');
   showPriceHistory(null);
   editorField('eHistory').hidden = true;
+  editorField('eRules').hidden = true;
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
   showEditor();
@@ -259,6 +265,7 @@ export function edit(id) {
   editorSession.openedAs = JSON.stringify(p);
   editorField('productModalTitle').textContent = 'ویرایش کالا';
   editorField('eHistory').hidden = false;
+  editorField('eRules').hidden = false;
   fillEditorCategories({ opening: true });
   editorField('eSku').value = p.sku == null ? '' : p.sku;
   editorField('eBarcode').value = p.barcode == null ? '' : p.barcode;
@@ -267,6 +274,7 @@ export function edit(id) {
   editorField('eUrl').value = p.url == null ? '' : p.url;
   editorField('eCat').value = p.category == null ? '' : p.category;
   editorField('eStatus').value = p.status || AVAILABLE;
+  showCost(p);
   showEditorPreview('');
   // Its picture can be removed before the stored one has been read in.
   if (p.imageData) editorField('eRemovePicture').disabled = false;
@@ -347,11 +355,33 @@ function formToSave(session) {
     url: editorField('eUrl').value.trim(),
     digits: priceInputs().map((el) => priceDigits(el.value)),
   };
+  const cost = costFromForm();
+  if (!cost) return null;
+  Object.assign(form, cost);
   return withinBounds(form) ? form : null;
 }
 
+function showCost(p) {
+  editorField('eCost').value = typeof p.cost === 'string' ? p.cost : '';
+  editorField('eCostCurrency').value = currencyOf(p.costCurrency) ? p.costCurrency : 'USD';
+}
+
+// The cost typed, exactly: { cost, costCurrency } ('' for none), or null
+// after saying what could not be read.
+function costFromForm() {
+  const typed = editorField('eCost').value.trim();
+  if (!typed) return { cost: '', costCurrency: '' };
+  const read = readDecimal(typed);
+  if (read.error) {
+    alert(read.error === 'negative' ? 'قیمت خرید ارزی منفی پذیرفته نیست.' : 'قیمت خرید ارزی «' + typed + '» خوانده نشد.');
+    editorField('eCost').focus();
+    return null;
+  }
+  return read.text === '0' ? { cost: '', costCurrency: '' } : { cost: read.text, costCurrency: editorField('eCostCurrency').value };
+}
+
 // The form's fields by the record field they fill.
-const FIELD_INPUTS = { sku: 'eSku', barcode: 'eBarcode', name: 'eName', description: 'eDescription', category: 'eCat', url: 'eUrl' };
+const FIELD_INPUTS = { sku: 'eSku', barcode: 'eBarcode', name: 'eName', description: 'eDescription', category: 'eCat', url: 'eUrl', cost: 'eCost' };
 
 // A field past the record's bound is not saved: the user is told which and
 // by how much, and the field gets the focus.
@@ -478,6 +508,7 @@ function onEditorKey(ev) {
 }
 
 export function wireEditor() {
+  editorField('eCostCurrency').innerHTML = CURRENCIES.map((c) => `<option value="${esc(c.code)}">${esc(c.label)}</option>`).join('');
   for (const el of priceInputs()) {
     el.addEventListener('input', () => reformatPriceField(el));
     el.addEventListener('focus', () => {

@@ -26,8 +26,8 @@ async function runGroupChange(commit, failedWords, message) {
 
 // Applies the patches and writes their products in one write; resolves
 // with whether it did.
-export function commitPatches(patches, reason, message) {
-  return runGroupChange(() => storePatches(patches, reason), 'خطا در ذخیره تغییر گروهی: ', message);
+export function commitPatches(patches, reason, message, op = 'group') {
+  return runGroupChange(() => storePatches(patches, reason, op), 'خطا در ذخیره تغییر گروهی: ', message);
 }
 
 // Removes the products from the list and the database in one write.

@@ -13,6 +13,8 @@ const SHOP_NAMES = {
   [SHOP_KEYS.settings]: 'تنظیمات فروشگاه',
   [SHOP_KEYS.categories]: 'دسته‌بندی‌ها',
   [SHOP_KEYS.adText]: 'متن تبلیغات',
+  [SHOP_KEYS.rates]: 'نرخ ارز',
+  [SHOP_KEYS.priceRules]: 'قاعده‌های قیمت',
 };
 
 export function entryTime(set) {

@@ -13,6 +13,7 @@ import {
 import { CSV_ENCODINGS } from '../../core/sheets/sheet-csv.js';
 import { errorText } from '../../core/text/error-text.js';
 import { planImport } from '../../core/import/import-plan.js';
+import { noteStatusWords, statusWordsMarkup } from './status-words.js';
 import { toPersianDigits, persianNumber } from '../../core/text/persian-digits.js';
 import { UNIT_LABELS } from '../../core/product/money.js';
 import { displayMoney, currencyLabel } from '../../data/settings.js';
@@ -215,6 +216,19 @@ function renderSource() {
     + esc(s.name || 'شیت ' + toPersianDigits(s.index + 1)) + ' (' + toPersianDigits(s.rows) + ' ردیف' + (s.hidden ? '، پنهان' : '') + ')</option>').join('');
 }
 
+function renderStatusWords() {
+  const seen = noteStatusWords(session.statusWords, session.plan);
+  el('importStatusWords').hidden = seen.size === 0;
+  el('importStatusWordList').innerHTML = statusWordsMarkup(seen, session.mapping.statusWords || {});
+}
+
+function onStatusWordChange(ev) {
+  const select = ev.target.closest('select.import-status-choice');
+  if (!session || !select) return;
+  const statusWords = { ...(session.mapping.statusWords || {}), [select.dataset.word]: select.value };
+  replan({ ...session.mapping, statusWords });
+}
+
 // What the preview says first: a sheet without titles to name, one that
 // reads as no product list, and while no column feeds the name, that
 // nothing can be imported; the old layout offered when its values fit.
@@ -257,6 +271,7 @@ function render() {
   renderEncoding();
   renderColumns();
   renderCounts();
+  renderStatusWords();
   renderProblems();
   renderRows();
 }
@@ -339,7 +354,7 @@ function close(answer) {
 export function openImportPreview({ fileName, workbook, sheet, mapping, plan, products, index, readings, unit, reread = null }) {
   if (session) close(null);
   return new Promise((resolve) => {
-    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, reread, resolve, problemsShown: 0 };
+    session = { fileName, workbook, sheet, mapping, plan, products, index, readings, unit, reread, resolve, problemsShown: 0, statusWords: new Map() };
     render();
     performance.mark('import-preview-drawn');
     // A sheet whose columns are still to be named opens on its first column.
@@ -355,6 +370,7 @@ export function wireImportPreview() {
   el('importAlert').addEventListener('click', onOldLayout);
   el('importEncodingChoice').addEventListener('change', onEncodingChange);
   el('importSheet').addEventListener('change', onSheetChange);
+  el('importStatusWordList').addEventListener('change', onStatusWordChange);
   el('importProblems').addEventListener('click', onMoreProblems);
   el('importConfirm').addEventListener('click', () => {
     if (session && !el('importConfirm').disabled) close({ mapping: session.mapping, plan: session.plan });

@@ -13,7 +13,7 @@
 
 import { filtered } from '../../data/store.js';
 import { esc, fmt } from '../../core/text/format.js';
-import { AVAILABLE, groupLabel, linkWrap } from '../../core/product/product.js';
+import { AVAILABLE, CALL_FOR_PRICE, callsForPrice, groupLabel, linkWrap } from '../../core/product/product.js';
 import { appSettings, displayMoney } from '../../data/settings.js';
 import { updateCurrencyUI } from '../app/chrome.js';
 import { listWatchThumb, listWatchChunk, listUnwatchChunk, listChunkDrawn } from './list-pictures.js';
@@ -75,7 +75,7 @@ function listTick(ticked) {
 }
 
 function listProductRow(p, number) {
-  const statusClass = p.status === AVAILABLE ? 'ok' : 'no';
+  const statusClass = p.status === AVAILABLE ? 'ok' : callsForPrice(p) ? 'call' : 'no';
   const ticked = selecting && isSelected(p);
   return `<tr class="product-row${ticked ? ' selected' : ''}">` +
     `<td class="num">${number}${selecting ? listTick(ticked) : ''}</td>` +
@@ -83,7 +83,7 @@ function listProductRow(p, number) {
     `<td class="sku">${esc(p.sku)}</td>` +
     `<td class="name">${linkWrap(p, esc(p.name), 'product-link')}</td>` +
     `<td class="desc">${descBoxMarkup(p)}</td>` +
-    `<td class="price">${displayMoney(p.price)}</td>` +
+    `<td class="price">${callsForPrice(p) ? CALL_FOR_PRICE : displayMoney(p.price)}</td>` +
     `<td><span class="badge ${statusClass}">${esc(p.status)}</span></td>` +
     '<td class="actions"><button type="button" class="btn small" data-action="edit">ویرایش</button>' +
     '<button type="button" class="btn small danger" data-action="remove">حذف</button></td>' +
@@ -474,11 +474,15 @@ export function render() {
   listDrawNearView();
   listQueueIdleDrawing();
   let available = 0;
-  for (const p of filtered) if (p.status === AVAILABLE) available++;
+  let calls = 0;
+  for (const p of filtered) {
+    if (p.status === AVAILABLE) available++;
+    else if (callsForPrice(p)) calls++;
+  }
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(categoryCount);
   document.getElementById('available').textContent = fmt(available);
-  document.getElementById('unavailable').textContent = fmt(filtered.length - available);
+  document.getElementById('unavailable').textContent = fmt(filtered.length - available - calls);
   listShowSelectAll();
   if (listRenderWatcher) listRenderWatcher();
   updateCurrencyUI();

@@ -3,7 +3,7 @@
 
 import { products, filtered } from '../../data/store.js';
 import { selecting, selectedProducts } from '../../data/selection.js';
-import { AVAILABLE } from '../../core/product/product.js';
+import { AVAILABLE, callsForPrice } from '../../core/product/product.js';
 import { outputScopeText } from '../../core/outputs/output-scope-text.js';
 
 function onlyAvailableBox() {
@@ -15,7 +15,8 @@ function onlyAvailableBox() {
 export function outProducts() {
   const box = onlyAvailableBox();
   const list = filtered.slice();
-  return box && box.checked ? list.filter((p) => p.status === AVAILABLE) : list;
+  // A product the shop gives its price for on asking is on sale.
+  return box && box.checked ? list.filter((p) => p.status === AVAILABLE || callsForPrice(p)) : list;
 }
 
 // What a window that makes something of products works on: the ticked
