@@ -145,3 +145,37 @@ test('only main.js listens to the data\'s changes: views hear them through their
   assert.deepEqual(listeners, ['main.js']);
   assert.ok(graph.has('data/changes.js'));
 });
+
+// A function's length, read off the code's indentation (the page's code is
+// formatted so that a function's closing brace stands at its own indent).
+function longFunctions(source, limit = 80) {
+  const lines = source.split('\n');
+  const found = [];
+  const opening = /^(\s*)(?:export\s+)?(?:async\s+)?function\*?\s*([\w$]*)\s*\(|^(\s*)(?:export\s+)?(?:const|let)\s+([\w$]+)\s*=\s*(?:async\s+)?(?:function\b|\([^)]*\)\s*=>|[\w$]+\s*=>)/;
+  lines.forEach((line, i) => {
+    const m = opening.exec(line);
+    if (!m || !/\{\s*$/.test(line)) return;
+    const indent = (m[1] ?? m[3]).length;
+    for (let j = i + 1; j < lines.length; j++) {
+      const text = lines[j];
+      if (text.trim() === '') continue;
+      const at = text.length - text.trimStart().length;
+      if (at < indent) return;
+      if (at === indent && /^[}\])]/.test(text.trim())) {
+        if (j - i + 1 > limit) found.push(`${m[2] || m[4]} (${j - i + 1} lines)`);
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+test('no function of the page is longer than 80 lines', () => {
+  const sample = ['function short() {', '  return 1;', '}', 'function long() {', ...Array(85).fill('  x();'), '}'].join('\n');
+  assert.deepEqual(longFunctions(sample), ['long (87 lines)'], 'the check itself finds a long function');
+  const wrong = [];
+  for (const file of allModules()) {
+    for (const f of longFunctions(fs.readFileSync(path.join(SCRIPTS, file), 'utf8'))) wrong.push(`${file}: ${f}`);
+  }
+  assert.deepEqual(wrong, []);
+});

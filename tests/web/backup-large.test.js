@@ -89,7 +89,9 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
     const wrong = [];
     if (stored.length !== expected.length) wrong.push(`${stored.length} records stored`);
     for (let i = 0; i < expected.length && wrong.length < 5; i++) {
-      if (JSON.stringify(stored[i]) !== JSON.stringify(expected[i])) wrong.push(`record ${expected[i].id}`);
+      // Each record keeps its own key besides the fields it was made with.
+      const { key, ...fields } = stored[i];
+      if (JSON.stringify(fields) !== JSON.stringify(expected[i]) || !/^[0-9a-f]{32}$/.test(key)) wrong.push(`record ${expected[i].id}`);
     }
     const shown = window.__tovrelin.store.products;
     if (shown.length !== expected.length || shown.some((p, i) => p.id !== expected[i].id)) wrong.push('the list in memory');

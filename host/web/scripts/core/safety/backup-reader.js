@@ -95,6 +95,163 @@ function newScan(start) {
   return { start, at: start, end: -1, depth: 0, inString: false, scalar: false };
 }
 
+// The value now scanned, once whole: parsed, or null while more must come.
+function takeValue(r, bound, tooLarge) {
+  if (!r.scan) r.scan = newScan(r.at);
+  scanValue(r.text, r.scan, r.ended);
+  if (r.scan.end < 0) {
+    if (r.scan.at - r.scan.start > bound) throw tooLarge();
+    if (r.ended) throw notJson();
+    return null;
+  }
+  if (r.scan.end - r.scan.start > bound) throw tooLarge();
+  const value = JSON.parse(r.text.slice(r.scan.start, r.scan.end));
+  r.at = r.scan.end;
+  r.scan = null;
+  return { value };
+}
+
+// The next character after blanks, or null while more must come.
+function next(r) {
+  const found = nonBlank(r.text, r.at);
+  if (found < 0) {
+    r.at = r.text.length;
+    if (r.ended && r.state !== 'done') throw notJson();
+    return null;
+  }
+  r.at = found;
+  return r.text[found];
+}
+
+function closeList(r) {
+  r.at++;
+  r.state = r.top === 'array' ? 'done' : 'after-member';
+}
+
+// One step of the walk; false when more text must come first.
+function step(r) {
+  if (r.state === 'scalar') {
+    const got = takeValue(r, BACKUP_VALUE_LIMIT, () => valueTooLarge(null));
+    if (!got) return false;
+    r.kept.value = got.value;
+    r.state = 'done';
+    return true;
+  }
+  if (r.state === 'value' && r.scan === null) {
+    const c = next(r);
+    if (c === null) return false;
+    if (r.key === 'products' && c === '[') {
+      r.at++;
+      r.entries = [];
+      r.kept.products = r.entries;
+      r.firstInList = true;
+      r.state = 'element';
+      return true;
+    }
+  }
+  if (r.state === 'value') {
+    const got = takeValue(r, BACKUP_VALUE_LIMIT, () => valueTooLarge(r.key));
+    if (!got) return false;
+    if (KEPT_KEYS.has(r.key)) r.kept[r.key] = got.value;
+    r.state = 'after-member';
+    return true;
+  }
+  if (r.state === 'member' && r.scan !== null) {
+    const got = takeValue(r, BACKUP_VALUE_LIMIT, () => valueTooLarge(null));
+    if (!got) return false;
+    if (typeof got.value !== 'string') throw notJson();
+    r.key = got.value;
+    r.state = 'colon';
+    return true;
+  }
+  if (r.state === 'element' && r.scan !== null) return takeEntry(r);
+  const c = next(r);
+  if (c === null) return false;
+  return punctuation(r, c);
+}
+
+function takeEntry(r) {
+  const got = takeValue(r, BACKUP_RECORD_LIMIT, () => recordTooLarge(r.entries.length + 1));
+  if (!got) return false;
+  r.entries.push(got.value);
+  r.state = 'after-element';
+  return true;
+}
+
+// A step at a character outside any value.
+function punctuation(r, c) {
+  switch (r.state) {
+    case 'start':
+      if (c === '[') {
+        r.top = 'array';
+        r.entries = [];
+        r.kept.value = r.entries;
+        r.firstInList = true;
+        r.state = 'element';
+        r.at++;
+      } else if (c === '{') {
+        r.top = 'object';
+        r.firstInList = true;
+        r.state = 'member';
+        r.at++;
+      } else r.state = 'scalar';
+      return true;
+    case 'member':
+      if (c === '}' && r.firstInList) {
+        r.at++;
+        r.state = 'done';
+        return true;
+      }
+      if (c !== '"') throw notJson();
+      r.firstInList = false;
+      r.scan = newScan(r.at);
+      return true;
+    case 'colon':
+      if (c !== ':') throw notJson();
+      r.at++;
+      r.state = 'value';
+      return true;
+    case 'after-member':
+      if (c === '}') r.state = 'done';
+      else if (c === ',') r.state = 'member';
+      else throw notJson();
+      r.at++;
+      return true;
+    case 'element':
+      if (c === ']' && r.firstInList) {
+        closeList(r);
+        return true;
+      }
+      r.firstInList = false;
+      r.scan = newScan(r.at);
+      return takeEntry(r);
+    case 'after-element':
+      if (c === ']') closeList(r);
+      else if (c === ',') {
+        r.at++;
+        r.state = 'element';
+      } else throw notJson();
+      return true;
+    default: // done: only blanks may follow
+      throw notJson();
+  }
+}
+
+// Runs the walk as far as the text goes, then keeps only what is still
+// needed: the value being scanned, from its start.
+function run(r) {
+  while (step(r));
+  const keepFrom = r.scan ? r.scan.start : r.at;
+  if (keepFrom > 0) {
+    r.text = r.text.slice(keepFrom);
+    if (r.scan) {
+      r.scan.at -= keepFrom;
+      r.scan.start = 0;
+    }
+    r.at -= keepFrom;
+  }
+}
+
 /**
  * A reader: `push(text)` gives it the file's next text, `end()` says there
  * is no more and returns what a restore reads of the file: the parsed value
@@ -104,185 +261,21 @@ function newScan(start) {
  * BackupPartTooLarge for a part past its bound.
  */
 export function backupReader() {
-  let text = '';
-  let at = 0;
-  // start, member, colon, value, after-member, element, after-element, scalar, done
-  let state = 'start';
-  let top = null; // 'array' or 'object'
-  const kept = Object.create(null);
-  let key = null;
-  let entries = null;
-  let firstInList = false;
-  let scan = null;
-  let ended = false;
-
-  // The value now scanned, once whole: parsed, or null while more must come.
-  function takeValue(bound, tooLarge) {
-    if (!scan) scan = newScan(at);
-    scanValue(text, scan, ended);
-    if (scan.end < 0) {
-      if (scan.at - scan.start > bound) throw tooLarge();
-      if (ended) throw notJson();
-      return null;
-    }
-    if (scan.end - scan.start > bound) throw tooLarge();
-    const value = JSON.parse(text.slice(scan.start, scan.end));
-    at = scan.end;
-    scan = null;
-    return { value };
-  }
-
-  // The next character after blanks, or null while more must come.
-  function next() {
-    const found = nonBlank(text, at);
-    if (found < 0) {
-      at = text.length;
-      if (ended && state !== 'done') throw notJson();
-      return null;
-    }
-    at = found;
-    return text[found];
-  }
-
-  function closeList() {
-    at++;
-    state = top === 'array' ? 'done' : 'after-member';
-  }
-
-  // One step of the walk; false when more text must come first.
-  function step() {
-    if (state === 'scalar') {
-      const got = takeValue(BACKUP_VALUE_LIMIT, () => valueTooLarge(null));
-      if (!got) return false;
-      kept.value = got.value;
-      state = 'done';
-      return true;
-    }
-    if (state === 'value' && scan === null) {
-      const c = next();
-      if (c === null) return false;
-      if (key === 'products' && c === '[') {
-        at++;
-        entries = [];
-        kept.products = entries;
-        firstInList = true;
-        state = 'element';
-        return true;
-      }
-    }
-    if (state === 'value') {
-      const got = takeValue(BACKUP_VALUE_LIMIT, () => valueTooLarge(key));
-      if (!got) return false;
-      if (KEPT_KEYS.has(key)) kept[key] = got.value;
-      state = 'after-member';
-      return true;
-    }
-    if (state === 'member' && scan !== null) {
-      const got = takeValue(BACKUP_VALUE_LIMIT, () => valueTooLarge(null));
-      if (!got) return false;
-      if (typeof got.value !== 'string') throw notJson();
-      key = got.value;
-      state = 'colon';
-      return true;
-    }
-    if (state === 'element' && scan !== null) return takeEntry();
-    const c = next();
-    if (c === null) return false;
-    return punctuation(c);
-  }
-
-  function takeEntry() {
-    const got = takeValue(BACKUP_RECORD_LIMIT, () => recordTooLarge(entries.length + 1));
-    if (!got) return false;
-    entries.push(got.value);
-    state = 'after-element';
-    return true;
-  }
-
-  // A step at a character outside any value.
-  function punctuation(c) {
-    switch (state) {
-      case 'start':
-        if (c === '[') {
-          top = 'array';
-          entries = [];
-          kept.value = entries;
-          firstInList = true;
-          state = 'element';
-          at++;
-        } else if (c === '{') {
-          top = 'object';
-          firstInList = true;
-          state = 'member';
-          at++;
-        } else state = 'scalar';
-        return true;
-      case 'member':
-        if (c === '}' && firstInList) {
-          at++;
-          state = 'done';
-          return true;
-        }
-        if (c !== '"') throw notJson();
-        firstInList = false;
-        scan = newScan(at);
-        return true;
-      case 'colon':
-        if (c !== ':') throw notJson();
-        at++;
-        state = 'value';
-        return true;
-      case 'after-member':
-        if (c === '}') state = 'done';
-        else if (c === ',') state = 'member';
-        else throw notJson();
-        at++;
-        return true;
-      case 'element':
-        if (c === ']' && firstInList) {
-          closeList();
-          return true;
-        }
-        firstInList = false;
-        scan = newScan(at);
-        return takeEntry();
-      case 'after-element':
-        if (c === ']') closeList();
-        else if (c === ',') {
-          at++;
-          state = 'element';
-        } else throw notJson();
-        return true;
-      default: // done: only blanks may follow
-        throw notJson();
-    }
-  }
-
-  // Runs the walk as far as the text goes, then keeps only what is still
-  // needed: the value being scanned, from its start.
-  function run() {
-    while (step());
-    const keepFrom = scan ? scan.start : at;
-    if (keepFrom > 0) {
-      text = text.slice(keepFrom);
-      if (scan) {
-        scan.at -= keepFrom;
-        scan.start = 0;
-      }
-      at -= keepFrom;
-    }
-  }
-
+  // state: start, member, colon, value, after-member, element, after-element, scalar, done
+  const r = {
+    text: '', at: 0, state: 'start', top: null /* 'array' or 'object' */, kept: Object.create(null),
+    key: null, entries: null, firstInList: false, scan: null, ended: false,
+  };
   return {
     push(more) {
-      text = text ? text + more : more;
-      run();
+      r.text = r.text ? r.text + more : more;
+      run(r);
     },
     end() {
-      ended = true;
-      run();
-      if (state !== 'done') throw notJson();
-      return top === 'object' ? kept : kept.value;
+      r.ended = true;
+      run(r);
+      if (r.state !== 'done') throw notJson();
+      return r.top === 'object' ? r.kept : r.kept.value;
     },
   };
 }

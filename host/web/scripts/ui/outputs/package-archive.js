@@ -39,6 +39,106 @@ function utf8Of(pieces) {
   return bytes.subarray(0, used);
 }
 
+// Deflated by JSZip, read back from a one-entry archive of its own.
+async function deflated(entry, onCharacters) {
+  const alone = new JSZip();
+  alone.file(entry.name, utf8Of(entry.pieces), { compression: entry.compression, date: entry.date });
+  let shown = 0;
+  const made = await alone.generateAsync({ type: 'uint8array', streamFiles: true }, (meta) => {
+    const now = Math.floor((meta.percent / 100) * entry.total);
+    if (now > shown) onCharacters(now - shown);
+    shown = Math.max(shown, now);
+  });
+  if (entry.total > shown) onCharacters(entry.total - shown);
+  const found = entryOfArchive(made);
+  if (found.method !== DEFLATED) throw new Error('zip: the compressor gave no deflated entry');
+  return found;
+}
+
+// Where the archive's parts go: into blobs of a few megabytes (one Blob of
+// everything at once would hold the page), then into the whole; `handled`
+// counts the texts gone in, for the percent, and a breath is taken between
+// pieces.
+function partSink(toHandle, onPercent) {
+  let handled = 0;
+  let sinceBreath = 0;
+  const blobs = [];
+  let batch = [];
+  let batchSize = 0;
+  return {
+    handled(characters) {
+      handled += characters;
+      sinceBreath += characters;
+      onPercent(Math.min(100, (handled / Math.max(1, toHandle)) * 100));
+    },
+    async put(part) {
+      batch.push(part);
+      batchSize += part.length;
+      if (batchSize >= PIECE_CHARACTERS) {
+        blobs.push(new Blob(batch));
+        batch = [];
+        batchSize = 0;
+      }
+      if (sinceBreath >= PIECE_CHARACTERS) {
+        sinceBreath = 0;
+        await nextTask();
+      }
+    },
+    blob() {
+      blobs.push(new Blob(batch));
+      return new Blob(blobs, { type: 'application/zip' });
+    },
+  };
+}
+
+// A stored entry's texts straight into the sink, their CRC taken on the way.
+async function putStored(entry, sink) {
+  const written = { method: STORED, crc: CRC_START, size: 0 };
+  const records = entryRecords({ ...entry, method: STORED, crc: 0, compressedSize: 0, size: 0 });
+  await sink.put(records.local);
+  for (const piece of entry.pieces) {
+    const done = crcOfPieces([piece], written.crc, written.size);
+    written.crc = done.crc;
+    written.size = done.size;
+    sink.handled(piece.length);
+    for (const part of done.parts) await sink.put(part);
+  }
+  written.crc = crcValue(written.crc);
+  written.compressedSize = written.size;
+  return written;
+}
+
+async function archiveBlob(entries, onPercent) {
+  let toHandle = 0;
+  for (const entry of entries) toHandle += entry.total;
+  const sink = partSink(toHandle, onPercent);
+  const central = [];
+  let offset = 0;
+  for (const entry of entries) {
+    let written;
+    if (entry.compression === 'STORE') written = await putStored(entry, sink);
+    else {
+      written = await deflated(entry, (n) => sink.handled(n));
+      await sink.put(entryRecords({ ...entry, ...written }).local);
+      await sink.put(written.data);
+    }
+    const records = entryRecords({ ...entry, ...written });
+    await sink.put(records.descriptor);
+    central.push(records.central(offset));
+    offset += records.local.length + written.compressedSize + records.descriptor.length;
+    // Its texts are in the archive's parts now.
+    entry.pieces = null;
+  }
+  let centralSize = 0;
+  for (const record of central) {
+    await sink.put(record);
+    centralSize += record.length;
+  }
+  await sink.put(centralEnd(entries.length, centralSize, offset));
+  onPercent(100);
+  return sink.blob();
+}
+
 /**
  * An archive being made: `add(name, pieces)` takes an entry's text in pieces
  * (an iterable of strings, read at once), with the compression its content
@@ -50,7 +150,6 @@ function utf8Of(pieces) {
  */
 export function packageArchive(onPercent = () => {}) {
   const entries = [];
-
   function add(name, pieceSource, date = new Date()) {
     const pieces = [...pieceSource];
     let total = 0;
@@ -63,90 +162,5 @@ export function packageArchive(onPercent = () => {}) {
     const compression = total ? packageEntryCompression(pictures, total) : 'STORE';
     entries.push({ name, pieces, total, compression, date });
   }
-
-  // Deflated by JSZip, read back from a one-entry archive of its own.
-  async function deflated(entry, onCharacters) {
-    const alone = new JSZip();
-    alone.file(entry.name, utf8Of(entry.pieces), { compression: entry.compression, date: entry.date });
-    let shown = 0;
-    const made = await alone.generateAsync({ type: 'uint8array', streamFiles: true }, (meta) => {
-      const now = Math.floor((meta.percent / 100) * entry.total);
-      if (now > shown) onCharacters(now - shown);
-      shown = Math.max(shown, now);
-    });
-    if (entry.total > shown) onCharacters(entry.total - shown);
-    const found = entryOfArchive(made);
-    if (found.method !== DEFLATED) throw new Error('zip: the compressor gave no deflated entry');
-    return found;
-  }
-
-  // The archive's parts go into blobs of a few megabytes (one Blob of
-  // everything at once would hold the page), then into the whole.
-  async function blob() {
-    let toHandle = 0;
-    for (const entry of entries) toHandle += entry.total;
-    let handled = 0;
-    let sinceBreath = 0;
-    const handledNow = (characters) => {
-      handled += characters;
-      sinceBreath += characters;
-      onPercent(Math.min(100, (handled / Math.max(1, toHandle)) * 100));
-    };
-    const blobs = [];
-    let batch = [];
-    let batchSize = 0;
-    const put = async (part) => {
-      batch.push(part);
-      batchSize += part.length;
-      if (batchSize >= PIECE_CHARACTERS) {
-        blobs.push(new Blob(batch));
-        batch = [];
-        batchSize = 0;
-      }
-      if (sinceBreath >= PIECE_CHARACTERS) {
-        sinceBreath = 0;
-        await nextTask();
-      }
-    };
-    const central = [];
-    let offset = 0;
-    for (const entry of entries) {
-      let written;
-      if (entry.compression === 'STORE') {
-        written = { method: STORED, crc: CRC_START, size: 0 };
-        const records = entryRecords({ ...entry, method: STORED, crc: 0, compressedSize: 0, size: 0 });
-        await put(records.local);
-        for (const piece of entry.pieces) {
-          const done = crcOfPieces([piece], written.crc, written.size);
-          written.crc = done.crc;
-          written.size = done.size;
-          handledNow(piece.length);
-          for (const part of done.parts) await put(part);
-        }
-        written.crc = crcValue(written.crc);
-        written.compressedSize = written.size;
-      } else {
-        written = await deflated(entry, handledNow);
-        await put(entryRecords({ ...entry, ...written }).local);
-        await put(written.data);
-      }
-      const records = entryRecords({ ...entry, ...written });
-      await put(records.descriptor);
-      central.push(records.central(offset));
-      offset += records.local.length + written.compressedSize + records.descriptor.length;
-      // Its texts are in the archive's parts now.
-      entry.pieces = null;
-    }
-    let centralSize = 0;
-    for (const record of central) {
-      await put(record);
-      centralSize += record.length;
-    }
-    await put(centralEnd(entries.length, centralSize, offset));
-    blobs.push(new Blob(batch));
-    onPercent(100);
-    return new Blob(blobs, { type: 'application/zip' });
-  }
-
-  return { add, blob };
+  return { add, blob: () => archiveBlob(entries, onPercent) };
 }
