@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "routes.h"
+#include "sync_http.h"
 
 namespace host {
 
@@ -159,7 +160,7 @@ class Connection {
   bool readRequest() {
     parser_.emplace();
     parser_->header_limit(kHeadLimit);
-    parser_->body_limit(context_.limits.maxBodyBytes);
+    parser_->body_limit(largestBody());
     // No touch here: a fresh connection took its place in the table when it
     // was accepted (its thread may start after later ones), and a kept one
     // when it began to wait for this request.
@@ -167,12 +168,51 @@ class Connection {
     beast::error_code ec;
     http::read_header(stream_, buffer_, *parser_, ec);
     if (!ec && !parser_->is_done()) {
+      if (!bodyMayFollow()) return false;
       waitForClient(Clock::now() + context_.limits.body);
       http::read(stream_, buffer_, *parser_, ec);
     }
     if (!ec) return true;
     if (const auto status = refusalFor(ec)) refuse(*status);
     return false;
+  }
+
+  std::size_t largestBody() const {
+    return context_.sync ? std::max(context_.limits.maxBodyBytes, sync::kMaxAppendBytes) : context_.limits.maxBodyBytes;
+  }
+
+  // After the head of a request with a body: bounds the body by its route,
+  // or refuses the request by its head alone (false), before any of the
+  // body is read.
+  bool bodyMayFollow() {
+    const auto& req = parser_->get();
+    const std::string_view path = pathOf(std::string_view(req.target().data(), req.target().size()));
+    const bool toInterface = context_.sync && sync::isInterfacePath(path);
+    if (toInterface) {
+      if (const auto status = hostRefusal()) {
+        refuse(*status);
+        return false;
+      }
+      if (const auto refused = context_.sync->refusalOfHead(sync::syncRequestOf(req, {}))) {
+        refuseWith(refused->view());
+        return false;
+      }
+    }
+    const std::size_t limit = toInterface ? sync::bodyLimitFor(path) : context_.limits.maxBodyBytes;
+    if (const auto length = parser_->content_length(); length && *length > limit) {
+      refuse(413);
+      return false;
+    }
+    parser_->body_limit(limit);
+    return true;
+  }
+
+  std::optional<unsigned> hostRefusal() const {
+    std::vector<std::string_view> hosts;
+    const auto& req = parser_->get();
+    for (auto [field, end] = req.equal_range(http::field::host); field != end; ++field)
+      hosts.emplace_back(field->value().data(), field->value().size());
+    return refusalForHost(hosts, context_.port);
   }
 
   std::optional<unsigned> refusalFor(beast::error_code ec) const {
@@ -199,10 +239,7 @@ class Connection {
   // False when the connection is to end.
   bool answer() {
     const auto& req = parser_->get();
-    std::vector<std::string_view> hosts;
-    for (auto [field, end] = req.equal_range(http::field::host); field != end; ++field)
-      hosts.emplace_back(field->value().data(), field->value().size());
-    if (const auto status = refusalForHost(hosts, context_.port)) {
+    if (const auto status = hostRefusal()) {
       refuse(*status);
       return false;
     }
@@ -210,12 +247,18 @@ class Connection {
     const Method method = req.method() == http::verb::get    ? Method::Get
                           : req.method() == http::verb::head ? Method::Head
                                                              : Method::Other;
+    if (context_.sync && sync::isInterfacePath(pathOf(target))) {
+      const auto owned = context_.sync->answer(sync::syncRequestOf(req, req.body()));
+      return send(owned.view(), req.version(), req.keep_alive(), method == Method::Head) && req.keep_alive();
+    }
     return send(route(target, method, context_.page), req.version(), req.keep_alive(), method == Method::Head) &&
            req.keep_alive();
   }
 
-  void refuse(unsigned status) {
-    if (send(refusal(status), 11, false, false)) drain();
+  void refuse(unsigned status) { refuseWith(refusal(status)); }
+
+  void refuseWith(const Answer& answer) {
+    if (send(answer, 11, false, false)) drain();
   }
 
   // True when the answer went out.

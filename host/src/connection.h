@@ -13,6 +13,7 @@
 
 #include "server.h"
 #include "socket_io.h"
+#include "sync_interface.h"
 
 namespace host {
 
@@ -48,6 +49,7 @@ struct ServingContext {
   std::string_view page;
   std::uint16_t port = 0;  // the one its Host header must name
   Limits limits;
+  sync::SyncInterface* sync = nullptr;  // the folder interface, when it is served
   ConnectionTable table;
   std::atomic<std::size_t> threads{0};  // serving connections, closed ones included until they end
 };

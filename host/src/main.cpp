@@ -13,6 +13,7 @@
 #include "probe.h"
 #include "server.h"
 #include "startup_check.h"
+#include "sync_start.h"
 
 namespace {
 constexpr int kCannotListen = 2;
@@ -69,10 +70,12 @@ int run() {
     case host::AddressChoice::Kind::AlreadyRunning:
       announce(choice.port);
       return 0;
-    case host::AddressChoice::Kind::Listening:
+    case host::AddressChoice::Kind::Listening: {
+      const auto folderInterface = host::sync::startSyncInterface();
       announce(choice.port);
-      listener->serve(page);
+      listener->serve(page, {}, folderInterface.get());
       return 1;
+    }
   }
   return 1;
 }

@@ -70,8 +70,9 @@ class BeastListener : public Listener {
 
   std::uint16_t port() const override { return port_; }
 
-  void serve(std::string_view page, const Limits& limits) override {
+  void serve(std::string_view page, const Limits& limits, sync::SyncInterface* sync) override {
     context_.page = page;
+    context_.sync = sync;
     context_.port = port_;
     context_.limits = limits;
     for (;;) {

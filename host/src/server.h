@@ -10,6 +10,10 @@
 
 namespace host {
 
+namespace sync {
+class SyncInterface;
+}
+
 // The header that marks every answer of this host, so that a second start
 // can tell its own kind from another program on the same port.
 constexpr std::string_view kMarkHeader = "X-Tovrelin-Host";
@@ -40,8 +44,9 @@ class Listener {
   virtual std::uint16_t port() const = 0;
   // Serves the route table, accepting on the calling thread; returns only
   // when accepting fails for good. A connection that fails (time-out, bad
-  // request, no memory, no thread to serve it) is closed alone.
-  virtual void serve(std::string_view page, const Limits& limits = {}) = 0;
+  // request, no memory, no thread to serve it) is closed alone. With `sync`,
+  // the paths under /sync/ are its interface.
+  virtual void serve(std::string_view page, const Limits& limits = {}, sync::SyncInterface* sync = nullptr) = 0;
 };
 
 }  // namespace host
