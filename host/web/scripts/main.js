@@ -64,6 +64,9 @@ import { showCutRecordsNotice } from './ui/safety/cut-records-notice.js';
 import { createHistoryWindow } from './ui/history/history-window.js';
 import { displayMoney, currencyLabel } from './data/settings.js';
 import { onDataChange } from './data/changes.js';
+import { createSyncWindow } from './ui/sync/sync-window.js';
+import { createClashesWindow } from './ui/sync/clashes-window.js';
+import * as syncRun from './data/sync-run.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -91,6 +94,7 @@ async function activated() {
     const cut = await cutPastBounds();
     if (cut) showCutRecordsNotice(cut);
     showBackupReminder();
+    syncWindow.resume();
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.
@@ -119,6 +123,7 @@ if (window.__tovrelinTestHook === true) {
     store, storage: { ...storage, ...categoryData }, settings, list: { ...list, ...descriptionSaves }, listPictures, pictures,
     thumbnails, product, format, zip, workbook, publish, xlsxImport, safetyCopies, autoBackup, JSZip,
     images: { ...imageLayout, ...imageRender, ...imagesWindow },
+    sync: syncRun,
   };
 }
 
@@ -163,6 +168,10 @@ document.getElementById('eHistory').addEventListener('click', () => {
   if (p) historyWindow.open({ key: p.key, name: String(p.name == null ? '' : p.name) });
 });
 onDataChange((change) => historyWindow.update(change));
+const clashesWindow = createClashesWindow(document, { money: (v) => displayMoney(v) + ' ' + currencyLabel(), tell: (text) => alert(text) });
+const syncWindow = createSyncWindow(document, { ask: (text) => confirm(text), tell: (text) => alert(text), openClashes: () => clashesWindow.open() });
+document.getElementById('openSync').addEventListener('click', () => syncWindow.open());
+onDataChange(() => clashesWindow.update());
 wireScanner({ edit, openNew: ({ sku }) => openProductModalWithSku(sku) });
 settings.loadSettings();
 showThemeColour();

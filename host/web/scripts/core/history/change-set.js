@@ -33,6 +33,9 @@ export const OPERATIONS = Object.freeze({
   undo: 'بازگرداندن',
   revert: 'بازگرداندن یک تغییر',
   tidy: 'مرتب‌سازی داده‌ها',
+  sync: 'همگام‌سازی',
+  'sync-join': 'پیوستن به همگام‌سازی',
+  clash: 'انتخاب در ناهمخوانی',
 });
 
 // A picture is logged by its fingerprint; one already moved to the picture

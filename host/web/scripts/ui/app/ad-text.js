@@ -33,6 +33,7 @@ export function wireAdText() {
   showStoredAdText();
   adTextBox().addEventListener('input', saveAdText);
   onDataChange((change) => {
-    if (change.replaced) showStoredAdText();
+    // Another PC's ad text arrives by sync; the box being typed in keeps its text.
+    if (change.replaced || (change.adText && document.activeElement !== adTextBox())) showStoredAdText();
   });
 }

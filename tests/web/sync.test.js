@@ -1,0 +1,157 @@
+// Two PCs of one shop through one shared folder (the network-folder case):
+// two hosts on two ports and two browser profiles, each page with its own
+// storage, the folder a temporary one both hosts are given. The first PC
+// prepares the folder, the second (empty) takes the list whole, pictures
+// included; edits on both arrive on the other, and a price changed on both
+// without sight of each other is one clash listed the same on both.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { startHost, launchBrowser, newTestContext } = require('./harness');
+const { saveAndClose, productRow, pictureFile, addCategoryThroughManager } = require('./editor-helpers');
+
+let folder;
+let hosts = [];
+let browser;
+const pcs = {};
+
+async function openPc(name) {
+  const host = await startHost();
+  hosts.push(host);
+  const context = await newTestContext(browser);
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e));
+  page.on('dialog', (d) => d.accept());
+  await page.goto(host.url + 'app');
+  await page.waitForFunction(() => window.__tovrelinReady === true);
+  pcs[name] = page;
+  return page;
+}
+
+before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'sync-shared-'));
+  browser = await launchBrowser();
+  await openPc('a');
+  await openPc('b');
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  for (const h of hosts) {
+    h.proc.removeAllListeners('exit');
+    h.proc.kill();
+  }
+  if (folder) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+async function addProduct(page, { name, price, picture = false }) {
+  await page.click('#newProduct');
+  await page.fill('#eName', name);
+  await page.fill('#ePrice', String(price));
+  if (picture) {
+    await page.setInputFiles('#eImage', await pictureFile(page, 60, 40));
+    await page.waitForFunction(() => document.querySelector('#ePreview img, #eImagePreview img, .picture-preview img') !== null).catch(() => {});
+  }
+  await saveAndClose(page);
+}
+
+async function editProduct(page, name, fields) {
+  await productRow(page, name).getByRole('button', { name: 'ویرایش' }).click();
+  for (const [id, value] of Object.entries(fields)) await page.fill('#' + id, String(value));
+  await saveAndClose(page);
+}
+
+async function startSync(page, pcName) {
+  await page.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
+  await page.getByRole('textbox', { name: 'پوشه همگام‌سازی' }).fill(folder);
+  await page.getByRole('textbox', { name: 'نام این رایانه' }).fill(pcName);
+  await page.getByRole('button', { name: 'شروع همگام‌سازی' }).click();
+  await page.getByRole('button', { name: 'توقف همگام‌سازی' }).waitFor();
+  await page.getByRole('button', { name: 'بستن' }).filter({ visible: true }).click();
+}
+
+function shopOf(page) {
+  return page.evaluate(() => products.map((p) => ({ key: p.key, name: p.name, price: p.price, picture: !!p.imageData }))
+    .sort((x, y) => (x.key < y.key ? -1 : 1)));
+}
+
+// Waits until both PCs hold the same list (each round is at most a few s).
+async function bothEqual(check = () => true) {
+  let a;
+  let b;
+  for (let i = 0; i < 60; i++) {
+    await Promise.all([pcs.a, pcs.b].map((p) => p.evaluate(() => window.__tovrelin.sync.syncOnce())));
+    [a, b] = [await shopOf(pcs.a), await shopOf(pcs.b)];
+    if (JSON.stringify(a) === JSON.stringify(b) && check(a)) return a;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.deepEqual(b, a, 'the two PCs never came to hold the same list');
+  return a;
+}
+
+test('an empty PC joining takes the list whole, pictures included', async () => {
+  const { a, b } = pcs;
+  await addCategoryThroughManager(a, 'ابزار');
+  await addProduct(a, { name: 'دریل', price: 1500000, picture: true });
+  await addProduct(a, { name: 'پیچ‌گوشتی', price: 90000 });
+  await startSync(a, 'پیشخوان');
+  const files = fs.readdirSync(folder);
+  assert.ok(files.some((f) => f.endsWith('.snapshot.json')), 'the first PC prepared the folder: ' + files);
+  assert.equal(fs.readdirSync(path.join(folder, 'pictures')).length, 1);
+  await startSync(b, 'دفتر');
+  const list = await bothEqual((l) => l.length === 2);
+  assert.deepEqual(list.map((p) => [p.name, p.picture]).sort(), [['دریل', true], ['پیچ‌گوشتی', false]].sort());
+  const pictureOnB = await b.evaluate(async () => {
+    const p = products.find((x) => x.name === 'دریل');
+    return (await window.__tovrelin.pictures.pictureOf(p)).slice(0, 22);
+  });
+  assert.match(pictureOnB, /^data:image\/(jpeg|png|webp);base64/);
+  assert.equal(await b.locator('#rows tr.product-row').count(), 2, 'the list on the second PC shows both');
+  assert.deepEqual(await b.evaluate(() => categories()), ['ابزار'], 'the categories came too');
+  await b.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
+  await assert.doesNotReject(b.locator('#syncDevices li', { hasText: 'پیشخوان' }).waitFor({ timeout: 5000 }), 'the other PC is named');
+  assert.match(await b.locator('#syncState').textContent(), /آخرین همگام‌سازی: /);
+  await b.locator('#closeSync').click();
+});
+
+test('edits on both PCs arrive on the other; the same price changed on both is one clash, listed the same on both', async () => {
+  const { a, b } = pcs;
+  // Neither reads the other until both have typed.
+  await Promise.all([a, b].map((p) => p.evaluate(() => window.__tovrelin.sync.stopSync())));
+  await editProduct(a, 'دریل', { ePrice: 1600000 });
+  await editProduct(b, 'دریل', { ePrice: 1700000 });
+  await editProduct(b, 'پیچ‌گوشتی', { eName: 'پیچ‌گوشتی چهارسو' });
+  await addProduct(a, { name: 'انبردست', price: 200000 });
+  await addProduct(b, { name: 'چکش', price: 120000 });
+  await Promise.all([a, b].map((p) => p.evaluate(() => window.__tovrelin.sync.runSync())));
+  const list = await bothEqual((l) => l.length === 4 && l.some((p) => p.name === 'پیچ‌گوشتی چهارسو'));
+  assert.deepEqual(list.map((p) => p.name).sort(), ['انبردست', 'پیچ‌گوشتی چهارسو', 'دریل', 'چکش'].sort());
+  const drill = list.find((p) => p.name === 'دریل');
+  assert.equal(drill.price, 1700000, 'the later of the two prices is kept on both');
+  const listed = [];
+  for (const page of [a, b]) {
+    // The notice that a clash arrived opens the window; so does the sync window's button.
+    if (page === a) await page.locator('#notices').getByRole('button', { name: 'ناهمخوانی‌ها' }).click();
+    else {
+      await page.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
+      await page.locator('#syncModal').getByRole('button', { name: 'ناهمخوانی‌ها' }).click();
+    }
+    const items = page.locator('#clashList > li');
+    await items.first().waitFor();
+    listed.push({ count: await items.count(), text: await items.first().textContent() });
+    assert.match(listed.at(-1).text, /دریل/);
+    assert.match(listed.at(-1).text, /پیشخوان/);
+    assert.match(listed.at(-1).text, /دفتر/);
+  }
+  assert.deepEqual(listed.map((l) => l.count), [1, 1], 'exactly the same-field change is a clash');
+  // PC A picks its own price back: a new change, which B then holds too.
+  await a.locator('#clashList button', { hasText: 'انتخاب این مقدار' }).click();
+  const after = await bothEqual((l) => l.find((p) => p.name === 'دریل').price === 1600000);
+  assert.equal(after.find((p) => p.name === 'دریل').price, 1600000);
+  assert.deepEqual(a.errors.concat(b.errors), []);
+});
