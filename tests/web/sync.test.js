@@ -11,88 +11,30 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startHost, launchBrowser, newTestContext } = require('./harness');
-const { saveAndClose, productRow, pictureFile, addCategoryThroughManager } = require('./editor-helpers');
+const { launchBrowser } = require('./harness');
+const { addCategoryThroughManager } = require('./editor-helpers');
+const { openPc, stopHosts, addProduct, editProduct, startSync: startSyncIn, bothEqual: bothEqualOf } = require('./sync-helpers');
 
 let folder;
-let hosts = [];
+const hosts = [];
 let browser;
 const pcs = {};
-
-async function openPc(name) {
-  const host = await startHost();
-  hosts.push(host);
-  const context = await newTestContext(browser);
-  const page = await context.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e));
-  page.on('dialog', (d) => d.accept());
-  await page.goto(host.url + 'app');
-  await page.waitForFunction(() => window.__tovrelinReady === true);
-  pcs[name] = page;
-  return page;
-}
 
 before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'sync-shared-'));
   browser = await launchBrowser();
-  await openPc('a');
-  await openPc('b');
+  pcs.a = await openPc(browser, hosts);
+  pcs.b = await openPc(browser, hosts);
 });
 
 after(async () => {
   if (browser) await browser.close();
-  for (const h of hosts) {
-    h.proc.removeAllListeners('exit');
-    h.proc.kill();
-  }
+  stopHosts(hosts);
   if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-async function addProduct(page, { name, price, picture = false }) {
-  await page.click('#newProduct');
-  await page.fill('#eName', name);
-  await page.fill('#ePrice', String(price));
-  if (picture) {
-    await page.setInputFiles('#eImage', await pictureFile(page, 60, 40));
-    await page.waitForFunction(() => document.querySelector('#ePreview img, #eImagePreview img, .picture-preview img') !== null).catch(() => {});
-  }
-  await saveAndClose(page);
-}
-
-async function editProduct(page, name, fields) {
-  await productRow(page, name).getByRole('button', { name: 'ویرایش' }).click();
-  for (const [id, value] of Object.entries(fields)) await page.fill('#' + id, String(value));
-  await saveAndClose(page);
-}
-
-async function startSync(page, pcName) {
-  await page.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
-  await page.getByRole('textbox', { name: 'پوشه همگام‌سازی' }).fill(folder);
-  await page.getByRole('textbox', { name: 'نام این رایانه' }).fill(pcName);
-  await page.getByRole('button', { name: 'شروع همگام‌سازی' }).click();
-  await page.getByRole('button', { name: 'توقف همگام‌سازی' }).waitFor();
-  await page.getByRole('button', { name: 'بستن' }).filter({ visible: true }).click();
-}
-
-function shopOf(page) {
-  return page.evaluate(() => products.map((p) => ({ key: p.key, name: p.name, price: p.price, picture: !!p.imageData }))
-    .sort((x, y) => (x.key < y.key ? -1 : 1)));
-}
-
-// Waits until both PCs hold the same list (each round is at most a few s).
-async function bothEqual(check = () => true) {
-  let a;
-  let b;
-  for (let i = 0; i < 60; i++) {
-    await Promise.all([pcs.a, pcs.b].map((p) => p.evaluate(() => window.__tovrelin.sync.syncOnce())));
-    [a, b] = [await shopOf(pcs.a), await shopOf(pcs.b)];
-    if (JSON.stringify(a) === JSON.stringify(b) && check(a)) return a;
-    await new Promise((r) => setTimeout(r, 250));
-  }
-  assert.deepEqual(b, a, 'the two PCs never came to hold the same list');
-  return a;
-}
+const startSync = (page, name) => startSyncIn(page, name, folder);
+const bothEqual = (check) => bothEqualOf(pcs.a, pcs.b, check);
 
 test('an empty PC joining takes the list whole, pictures included', async () => {
   const { a, b } = pcs;
