@@ -95,5 +95,35 @@ test('edits on both PCs arrive on the other; the same price changed on both is o
   await a.locator('#clashList button', { hasText: 'انتخاب این مقدار' }).click();
   const after = await bothEqual((l) => l.find((p) => p.name === 'دریل').price === 1600000);
   assert.equal(after.find((p) => p.name === 'دریل').price, 1600000);
+  assert.match(await a.locator('#clashList > li').first().textContent(), /انتخاب شد/);
+  for (const page of [a, b]) {
+    await page.locator('#closeClashes').click();
+    if (await page.locator('#syncModal').isVisible()) await page.locator('#closeSync').click();
+  }
   assert.deepEqual(a.errors.concat(b.errors), []);
+});
+
+test('a file cut while another PC wrote it is read to its last whole entry and on once whole; a conflict copy is named and left alone', async () => {
+  const { a } = pcs;
+  const { entryLine } = await import('../../host/web/scripts/core/sync/checked-lines.js');
+  const { formatStamp } = await import('../../host/web/scripts/core/history/hlc.js');
+  const other = 'c'.repeat(32);
+  const key = await a.evaluate(() => products.find((p) => p.name === 'دریل').key);
+  const line = entryLine({ v: 1, at: formatStamp(Date.now(), 0, other), device: { id: other, name: 'انبار' }, op: 'edit', words: '',
+    changes: [{ key, field: 'description', to: 'سه‌نظام ۱۳', base: null }] });
+  const file = path.join(folder, other + '.changes.jsonl');
+  const bytes = Buffer.from(line);
+  const description = () => a.evaluate(() => products.find((p) => p.name === 'دریل').description || '');
+  fs.writeFileSync(file, bytes.subarray(0, bytes.length - 7));
+  await a.evaluate(() => window.__tovrelin.sync.syncOnce());
+  assert.equal(await description(), '', 'nothing of a cut entry is applied');
+  assert.equal(await a.evaluate(() => window.__tovrelin.sync.syncStatus().broken), 0, 'a cut end is no damage: it waits');
+  fs.appendFileSync(file, bytes.subarray(bytes.length - 7));
+  fs.writeFileSync(path.join(folder, other + '.sync-conflict-20270105-101010-ABCDEFG.changes.jsonl'), line.replace('سه‌نظام', 'دو‌نظام'));
+  await a.evaluate(() => window.__tovrelin.sync.syncOnce());
+  assert.equal(await description(), 'سه‌نظام ۱۳');
+  await a.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
+  assert.match(await a.locator('#syncUnknown').textContent(), /sync-conflict-20270105-101010-ABCDEFG/);
+  assert.match(await a.locator('#syncDevices').textContent(), /انبار/);
+  await a.locator('#closeSync').click();
 });
