@@ -21,7 +21,7 @@ import { pictureData, isPictureFile } from './sync-pictures.js';
 import { applyPlan } from './sync-apply.js';
 import { writeSnapshot } from './sync-snapshot.js';
 
-export const SYNC_INTERVAL_MS = 3000;
+export const SYNC_INTERVAL_MS = 2000;
 const PIECE_MS = 40;
 const SNAPSHOT_EVERY = 200;
 // A picture named by a change but not yet in the folder is waited for this
