@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { launchBrowser } = require('./harness');
-const { addCategoryThroughManager } = require('./editor-helpers');
+const { addCategoryThroughManager, productRow } = require('./editor-helpers');
 const { openPc, stopHosts, addProduct, editProduct, startSync: startSyncIn, bothEqual: bothEqualOf } = require('./sync-helpers');
 
 let folder;
@@ -126,4 +126,27 @@ test('a file cut while another PC wrote it is read to its last whole entry and o
   assert.match(await a.locator('#syncUnknown').textContent(), /sync-conflict-20270105-101010-ABCDEFG/);
   assert.match(await a.locator('#syncDevices').textContent(), /انبار/);
   await a.locator('#closeSync').click();
+});
+
+test('a product removed on one PC while changed on the other is gone on both, listed on both, and can be brought back', async () => {
+  const { a, b } = pcs;
+  await Promise.all([a, b].map((p) => p.evaluate(() => window.__tovrelin.sync.stopSync())));
+  await productRow(a, 'انبردست').getByRole('button', { name: 'حذف' }).click();
+  await a.waitForFunction(() => !products.some((p) => p.name === 'انبردست'));
+  await editProduct(b, 'انبردست', { ePrice: 250000 });
+  await Promise.all([a, b].map((p) => p.evaluate(() => window.__tovrelin.sync.runSync())));
+  await bothEqual((l) => !l.some((p) => p.name === 'انبردست'));
+  const texts = [];
+  for (const page of [a, b]) {
+    await page.getByRole('button', { name: 'همگام‌سازی', exact: true }).click();
+    await page.locator('#syncModal').getByRole('button', { name: 'ناهمخوانی‌ها' }).click();
+    const item = page.locator('#clashList > li', { hasText: 'کالا حذف شد' });
+    await item.waitFor();
+    texts.push((await item.textContent()).replace(/\s+/g, ' '));
+  }
+  for (const text of texts) assert.match(text, /۲۵۰٬۰۰۰|۲۵۰,۰۰۰/);
+  await b.locator('#clashList button', { hasText: 'بازگرداندن کالا با این مقدار' }).click();
+  const back = await bothEqual((l) => l.some((p) => p.name === 'انبردست'));
+  assert.equal(back.find((p) => p.name === 'انبردست').price, 250000);
+  assert.deepEqual(a.errors.concat(b.errors), []);
 });

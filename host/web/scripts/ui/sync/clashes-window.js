@@ -37,12 +37,20 @@ function subject(c) {
   return (p ? '«' + String(p.name || '') + '»' : 'کالای حذف‌شده') + ' — ' + fieldLabel(c.field);
 }
 
+// A product removed on one PC and changed on another stays removed on
+// both whichever change came later: the changed side brings it back.
+function gone(c) {
+  return !c.key.startsWith('$') && c.sides.some((s) => s.removed) && !products.some((p) => p.key === c.key);
+}
+
 function clashMarkup(c, i, money) {
+  const removed = gone(c);
   const sides = c.sides.map((s, n) => {
     const when = new Date(stampTime(s.at)).toLocaleString('fa-IR');
-    const kept = n === 1;
+    const kept = n === 1 && !removed;
+    const label = removed ? 'بازگرداندن کالا با این مقدار' : 'انتخاب این مقدار';
     const pick = !kept && !c.settled && !s.removed
-      ? ` <button type="button" class="btn small light" data-clash="${i}" data-side="${n}" aria-label="${esc('انتخاب این مقدار برای ' + subject(c))}">${c.sides[1].removed ? 'بازگرداندن کالا با این مقدار' : 'انتخاب این مقدار'}</button>`
+      ? ` <button type="button" class="btn small light" data-clash="${i}" data-side="${n}" aria-label="${esc(label + ': ' + subject(c))}">${label}</button>`
       : '';
     return `<div class="${kept ? 'kept' : ''}">${esc(pcName(s.device))}، ${esc(when)}: ${esc(valueText(s, money))}${kept ? ' (مقدار کنونی)' : ''}${pick}</div>`;
   }).join('');
