@@ -196,6 +196,7 @@ test('a record stored past the bounds before they held: its whole text goes into
   await page.getByText('پشتیبان و بازیابی').click();
   await page.getByRole('button', { name: 'نسخه‌های ایمنی' }).click();
   const row = page.locator('#copiesList .copy-row', { hasText: 'پیش از کوتاه کردن متن‌های بلندتر از حد مجاز' });
+  await row.first().waitFor();
   assert.equal(await row.count(), 1);
   opened.dialogs.answer(true);
   await row.getByRole('button', { name: 'بازگردانی' }).click();

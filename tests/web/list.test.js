@@ -28,7 +28,7 @@ function counters(page) {
 
 const SHOP = [
   { id: 1, name: 'Galaxy A15', sku: 'SM-A15', category: 'موبایل', description: 'رنگ مشکی', price: 500, status: AVAILABLE },
-  { id: 2, name: 'هدفون', sku: 'H-1', category: 'لوازم جانبی', description: 'بلوتوث', price: 300, status: UNAVAILABLE },
+  { id: 2, name: 'هدفون', sku: 'H-1', barcode: '6260000000017', category: 'لوازم جانبی', description: 'بلوتوث', price: 300, status: UNAVAILABLE },
   { id: 3, name: 'Note 13', sku: 'XI-13', category: 'موبایل', description: 'Redmi', price: 300, status: AVAILABLE },
   { id: 4, name: 'کابل', sku: 'C-1', description: 'Samsung fast', price: 100, status: AVAILABLE },
   { id: 5, name: 'Adapter', sku: 'AD', category: 'لوازم جانبی', price: 300, status: 'چیز دیگر' },
@@ -44,6 +44,7 @@ test('search: case, blanks and words across fields; empty result', async () => {
     ['a15 sm', ['Galaxy A15']],            // end of name + start of SKU
     ['13 xi-13 موبایل redmi', ['Note 13']], // all four fields in order
     ['جانبی', ['هدفون', 'Adapter']],        // category
+    ['۶۲۶۰۰۰۰۰۰۰۰۱۷', ['هدفون']],           // barcode, in Persian digits
     ['no such thing', []],
   ];
   for (const [q, names] of cases) {

@@ -78,6 +78,9 @@ import { loadPricing } from './data/pricing.js';
 import { wireRates } from './ui/pricing/rates-window.js';
 import { wireRules, openRules } from './ui/pricing/rules-window.js';
 import { wireReprice, openReprice } from './ui/pricing/reprice-window.js';
+import { createSyncWindow } from './ui/sync/sync-window.js';
+import { createClashesWindow } from './ui/sync/clashes-window.js';
+import * as syncRun from './data/sync-run.js';
 
 // Without this the browser may evict the whole price list under disk pressure.
 function askPersistentStorage() {
@@ -109,6 +112,7 @@ async function activated() {
     // Records past the bounds are looked for once the list is shown.
     nextTask().then(cutPastBounds).then((cut) => { if (cut) showCutRecordsNotice(cut); })
       .catch((e) => alert('متن‌های بلندتر از حد مجاز کوتاه نشد: ' + errorText(e)));
+    syncWindow.resume();
   } catch (e) {
     alert('خطا در اجرای برنامه: ' + String(e));
     // Draw the empty state so the page stays usable.
@@ -162,6 +166,7 @@ if (window.__tovrelinTestHook === true) {
     images: { ...imageLayout, ...imageRender, ...imagesWindow },
     history: { ...changeLog, ...historyRevert, ...device },
     operations: { ...productEdits, ...groupChanges, ...replaceAll, ...adTextData, ...groupPatches },
+    sync: syncRun,
   };
 }
 
@@ -215,8 +220,18 @@ document.getElementById('eRules').addEventListener('click', () => {
   if (p && p.key) openRules({ product: { key: p.key, name: String(p.name == null ? '' : p.name) } });
 });
 views.push(historyWindow);
-// The one listener of the data's changes: each view redraws what it shows of it.
+const clashesWindow = createClashesWindow(document, { money: (v) => displayMoney(v) + ' ' + currencyLabel(), tell: (text) => alert(text) });
+const syncWindow = createSyncWindow(document, { ask: (text) => confirm(text), tell: (text) => alert(text), openClashes: () => clashesWindow.open() });
+document.getElementById('openSync').addEventListener('click', () => syncWindow.open());
+views.push(clashesWindow, syncWindow);
+// The one listener of the data's changes: it goes out to the sync folder,
+// and each view redraws what it shows of it.
 onDataChange((change) => {
+  try {
+    syncRun.changeMade(change);
+  } catch (e) {
+    console.error(e);
+  }
   for (const view of views) {
     try {
       view.update(change);

@@ -19,6 +19,11 @@ export function loadSettings() {
   return appSettings;
 }
 
+// The record another PC's settings make (sync), stored by the caller.
+export function replaceSettingsInMemory(record) {
+  appSettings = record;
+}
+
 export function saveSettingsLocal() {
   const text = JSON.stringify(appSettings);
   guardWriteNow(() => localStorage.setItem(SETTINGS_KEY, text));
@@ -27,7 +32,7 @@ export function saveSettingsLocal() {
 // Stores a new settings record; when the write is refused (a full quota,
 // say, with a large logo) the previous record stays in effect, as the next
 // start would read it, and the error is thrown on.
-export function saveSettings(record) {
+export function saveSettings(record, { op = 'settings' } = {}) {
   const previous = appSettings;
   appSettings = record;
   try {
@@ -39,7 +44,7 @@ export function saveSettings(record) {
   const keys = new Set([...Object.keys(previous), ...Object.keys(record)]);
   const changes = [...keys].filter((k) => JSON.stringify(previous[k]) !== JSON.stringify(record[k]))
     .map((k) => shopChange('settings', k, loggedSetting(k, previous[k]), loggedSetting(k, record[k])));
-  logShopChange({ op: 'settings', changes, said: { settings: true } });
+  logShopChange({ op, changes, said: { settings: true } });
 }
 
 // The logo is named by its size, never carried into the history.

@@ -38,6 +38,9 @@ export const OPERATIONS = Object.freeze({
   reprice: 'به‌روزرسانی قیمت‌ها',
   rates: 'نرخ ارز',
   'price-rules': 'قاعده قیمت',
+  sync: 'همگام‌سازی',
+  'sync-join': 'پیوستن به همگام‌سازی',
+  clash: 'انتخاب در ناهمخوانی',
 });
 
 // A picture is logged by its fingerprint; one already moved to the picture

@@ -33,7 +33,8 @@ export function wireAdText() {
   adTextBox().addEventListener('input', saveAdText);
   return {
     update(change) {
-      if (change.replaced) showStoredAdText();
+      // Another PC's ad text arrives by sync; the box being typed in keeps its text.
+      if (change.replaced || (change.adText && document.activeElement !== adTextBox())) showStoredAdText();
     },
   };
 }

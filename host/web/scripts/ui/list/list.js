@@ -56,14 +56,15 @@ const LIST_ORDERS = {
 // Folded search text per product, remade only when one of its fields
 // changed; checked field by field, so a keystroke folds the query alone and
 // allocates nothing per product.
-const listSearchTexts = new WeakMap(); // product -> { name, sku, category, description, text }
+const listSearchTexts = new WeakMap(); // product -> { name, sku, barcode, category, description, text }
 
 function listSearchText(p) {
   const known = listSearchTexts.get(p);
-  if (known && known.name === p.name && known.sku === p.sku && known.category === p.category &&
+  if (known && known.name === p.name && known.sku === p.sku && known.barcode === p.barcode && known.category === p.category &&
       known.description === p.description) return known.text;
-  const text = foldForSearch([p.name, p.sku, p.category, p.description].map((v) => (v == null ? '' : String(v))).join(' '));
-  listSearchTexts.set(p, { name: p.name, sku: p.sku, category: p.category, description: p.description, text });
+  // The barcode counts as searched text too (a code typed or scanned in the box).
+  const text = foldForSearch([p.name, p.sku, p.category, p.description, p.barcode].map((v) => (v == null ? '' : String(v))).join(' '));
+  listSearchTexts.set(p, { name: p.name, sku: p.sku, barcode: p.barcode, category: p.category, description: p.description, text });
   return text;
 }
 
