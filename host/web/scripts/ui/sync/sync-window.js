@@ -47,36 +47,41 @@ function devicesMarkup(s) {
   }).join('');
 }
 
+// The window's state: the line, the other PCs, the buttons, files left alone.
+function drawState(el) {
+  const s = syncStatus();
+  el('syncState').textContent = stateText(s);
+  el('syncDevices').innerHTML = devicesMarkup(s);
+  el('syncStart').hidden = s.running;
+  el('syncStop').hidden = !s.running;
+  el('syncFolder').disabled = s.running;
+  const unknown = el('syncUnknown');
+  unknown.hidden = !s.unknownCount;
+  if (s.unknownCount) unknown.textContent = 'فایل‌هایی که از این برنامه نیستند (مانند نسخه‌های ناهمخوانی سرویس همگام‌سازی) دست نخورده ماندند: ' + s.unknown.join('، ') + (s.unknownCount > s.unknown.length ? ' …' : '');
+}
+
+// A folder that holds a shop already: whose, how many, and the choices.
+function showJoinOffer(el, look) {
+  const { snapshot, match } = look;
+  const count = fmt(snapshot.products.length);
+  const whose = snapshot.device.name || 'رایانه دیگر';
+  let text = `این پوشه لیست «${whose}» را با ${count} کالا دارد.`;
+  if (match) {
+    text += ` ادغام: ${fmt(match.pairs.length)} کالا با کالاهای این رایانه یکی شناخته شد (با کلید، کد SKU یا نام)، ${fmt(match.onlyThere.length)} کالا از پوشه اضافه می‌شود و ${fmt(match.onlyHere.length)} کالای فقط این رایانه به پوشه می‌رود؛ برای کالاهای یکی‌شده مقدارهای پوشه می‌ماند. پیش از ادغام یا جایگزینی، نسخه ایمنی گرفته می‌شود.`;
+  }
+  el('syncJoinText').textContent = text;
+  el('syncTake').hidden = !!match;
+  el('syncMerge').hidden = !match;
+  el('syncReplace').hidden = !match;
+  el('syncJoin').hidden = false;
+}
+
 export function createSyncWindow(root, { ask, tell, openClashes }) {
   const el = (id) => root.querySelector('#' + id);
   let look = null;
 
-  function draw() {
-    const s = syncStatus();
-    el('syncState').textContent = stateText(s);
-    el('syncDevices').innerHTML = devicesMarkup(s);
-    el('syncStart').hidden = s.running;
-    el('syncStop').hidden = !s.running;
-    el('syncFolder').disabled = s.running;
-    const unknown = el('syncUnknown');
-    unknown.hidden = !s.unknownCount;
-    if (s.unknownCount) unknown.textContent = 'فایل‌هایی که از این برنامه نیستند (مانند نسخه‌های ناهمخوانی سرویس همگام‌سازی) دست نخورده ماندند: ' + s.unknown.join('، ') + (s.unknownCount > s.unknown.length ? ' …' : '');
-  }
-
-  function showJoin() {
-    const { snapshot, match } = look;
-    const count = fmt(snapshot.products.length);
-    const whose = snapshot.device.name || 'رایانه دیگر';
-    let text = `این پوشه لیست «${whose}» را با ${count} کالا دارد.`;
-    if (match) {
-      text += ` ادغام: ${fmt(match.pairs.length)} کالا با کالاهای این رایانه یکی شناخته شد (با کلید، کد SKU یا نام)، ${fmt(match.onlyThere.length)} کالا از پوشه اضافه می‌شود و ${fmt(match.onlyHere.length)} کالای فقط این رایانه به پوشه می‌رود؛ برای کالاهای یکی‌شده مقدارهای پوشه می‌ماند. پیش از ادغام یا جایگزینی، نسخه ایمنی گرفته می‌شود.`;
-    }
-    el('syncJoinText').textContent = text;
-    el('syncTake').hidden = !!match;
-    el('syncMerge').hidden = !match;
-    el('syncReplace').hidden = !match;
-    el('syncJoin').hidden = false;
-  }
+  const draw = () => drawState(el);
+  const showJoin = () => showJoinOffer(el, look);
 
   async function join(how) {
     el('syncJoin').hidden = true;
