@@ -55,7 +55,8 @@ test('a backup larger than the engine\'s longest text backs up and restores, eve
   const offered = page.waitForEvent('download');
   await page.getByRole('button', { name: 'پشتیبان اطلاعات', exact: true }).click();
   // A refusal is an alert, and then no download comes.
-  const refused = dialogs.until(/./, 10 * 60000).then((seen) => ({ seen }));
+  // (A listener, not a poll: nothing is left running once the download came.)
+  const refused = new Promise((resolve) => page.once('dialog', (d) => resolve({ seen: [d.message()] })));
   const download = await Promise.race([offered, refused]);
   assert.deepEqual(download.seen, undefined, 'the backup is made');
   assert.equal(await download.failure(), null, 'the download is whole');
