@@ -14,7 +14,7 @@ import { comparableLink } from '../text/link-text.js';
 import { toPersianDigits, persianNumber } from '../text/persian-digits.js';
 import { NO_CATEGORY, AVAILABLE, UNAVAILABLE, CALL_FOR_PRICE, PRICE_FIELDS, PRICE_LABELS, stockOf } from '../product/product.js';
 import { indexProducts, matchRows, HEADING_ROW, SKIPPED_ROW } from './import-match.js';
-import { newRecord, cutRecord, boundProblemText } from '../product/product-record.js';
+import { newRecord, cutRecord, boundProblemText, fieldLimit } from '../product/product-record.js';
 import {
   readingsCache, cachedReading, sheetReadings, namesNoCategory, EXAMPLE_SKU,
   SKU_DATE, SKU_FORMULA, STATUS_READ, STATUS_FORMULA, STATUS_UNKNOWN,
@@ -182,6 +182,8 @@ function statusTail(run) {
 // A text past the record's bound is cut to it, and the row says by how much.
 function withinBound(run, field, value) {
   if (typeof value !== 'string') return value;
+  const limit = fieldLimit(field);
+  if (limit === null || value.length <= limit) return value;
   const { record, cuts } = cutRecord({ [field]: value });
   if (!cuts.length) return value;
   say(run, boundProblemText(cuts[0]) + '؛ به همین اندازه کوتاه شد');
