@@ -34,7 +34,7 @@ test('«تماس بگیرید» where the price would be: list, workbook, catalo
   assert.equal(await page.textContent('#unavailable'), '۱', 'it is not counted unavailable');
 
   // The workbook, read back by ExcelJS.
-  const xlsx = await downloadFrom(page, 'خروجی Excel');
+  const xlsx = await downloadFrom(page, ['خروجی Excel', 'ساخت فایل Excel']);
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.load(xlsx.bytes);
   const sheet = wb.worksheets[0];
@@ -83,7 +83,7 @@ test('«تماس بگیرید» where the price would be: list, workbook, catalo
   await page.keyboard.press('Escape');
 
   // The package's catalogue.
-  const pack = await downloadFrom(page, 'ساخت بسته خروجی');
+  const pack = await downloadFrom(page, ['ساخت بسته خروجی', 'برای خودم / رایانه دیگر']);
   const zip = await JSZip.loadAsync(pack.bytes);
   const html = await zip.file('catalog-1.html').async('string');
   assert.match(html, new RegExp('<div class="call-price"><b>' + CALL + '</b></div>'));

@@ -296,50 +296,53 @@ test('problems of many rows come 200 at a time, the rest one press away', async 
   await opened.context.close();
 });
 
-// A page whose origin has 4 MB of storage, all but a few bytes taken by a
-// database of random bytes, as on a full disk (the room an import needs
-// counts its change set, which holds every new product's fields again). The
-// quota is set before the page first opens its storage (later it would not
-// count). freeStorage() deletes the filler.
+// A page whose origin has 2 MB of storage, all but a few bytes taken by a
+// database of random bytes, as on a full disk. The quota is set before the
+// page first opens its storage (later it would not count). freeStorage()
+// deletes the filler.
 async function openWithFullStorage(records) {
   const context = await newTestContext(env.browser, { acceptDownloads: true });
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e));
   const cdp = await context.newCDPSession(page);
-  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 4 * 1024 * 1024 });
+  await cdp.send('Storage.overrideQuotaForOrigin', { origin: new URL(env.url).origin, quotaSize: 2 * 1024 * 1024 });
   await loadReady(page, env);
   const opened = { context, page, dialogs: watchDialogs(page) };
   await seedThroughPage(page, { products: records });
+  // Two filler databases: a database made once the first is full (as the
+  // safety copies' may be) finds the room a new database is given.
   await page.evaluate(async () => {
-    const db = await new Promise((resolve, reject) => {
-      const req = indexedDB.open('filler', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('f');
-      req.onsuccess = () => resolve(req.result);
-      req.onerror = () => reject(req.error);
-    });
-    const put = (key, value) => new Promise((resolve) => {
-      const tx = db.transaction('f', 'readwrite');
-      tx.objectStore('f').put(value, key);
-      tx.oncomplete = () => resolve(true);
-      tx.onabort = () => resolve(false);
-    });
-    let key = 0;
-    // Random bytes: the store compresses anything else.
-    for (const size of [262144, 16384, 1024, 64]) {
-      for (;;) {
-        const bytes = new Uint8Array(size);
-        for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
-        if (!(await put(key++, bytes))) break;
+    for (const name of ['filler', 'filler-2']) {
+      const db = await new Promise((resolve, reject) => {
+        const req = indexedDB.open(name, 1);
+        req.onupgradeneeded = () => req.result.createObjectStore('f');
+        req.onsuccess = () => resolve(req.result);
+        req.onerror = () => reject(req.error);
+      });
+      const put = (key, value) => new Promise((resolve) => {
+        const tx = db.transaction('f', 'readwrite');
+        tx.objectStore('f').put(value, key);
+        tx.oncomplete = () => resolve(true);
+        tx.onabort = () => resolve(false);
+      });
+      let key = 0;
+      // Random bytes: the store compresses anything else.
+      for (const size of [262144, 16384, 1024, 64]) {
+        for (;;) {
+          const bytes = new Uint8Array(size);
+          for (let i = 0; i < size; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+          if (!(await put(key++, bytes))) break;
+        }
       }
+      db.close();
     }
-    db.close();
   });
-  opened.freeStorage = () => page.evaluate(() => new Promise((resolve, reject) => {
-    const req = indexedDB.deleteDatabase('filler');
+  opened.freeStorage = () => page.evaluate(() => Promise.all(['filler', 'filler-2'].map((name) => new Promise((resolve, reject) => {
+    const req = indexedDB.deleteDatabase(name);
     req.onsuccess = resolve;
     req.onerror = () => reject(req.error);
-  }));
+  }))));
   return opened;
 }
 
@@ -351,7 +354,9 @@ test('an import under a full storage quota: memory put back as stored, a Persian
   const opened = await openWithFullStorage(two);
   const rows = [['کد کالا', 'نام کالا', 'توضیحات', 'قیمت']];
   rows.push(['K-1', 'یک', 'تغییر', 15]);
-  for (let i = 1; i < 1500; i++) rows.push(['N-' + i, 'کالای ' + i, 'توضیح '.repeat(40) + i, i * 100]);
+  // Once room is made, the import's change set holds these texts again: 2 MB
+  // must hold them twice.
+  for (let i = 1; i < 1500; i++) rows.push(['N-' + i, 'کالای ' + i, 'توضیح '.repeat(4) + i, i * 100]);
   const file = await excelJsXlsx(rows);
 
   assert.equal(await choose(opened, file, 'big.xlsx'), null);
