@@ -159,7 +159,7 @@ test('a restore reads status words as the import does, and names a word it does 
   const unknown = checkRestoreEntries([ok, { name: 'b', status: 'maybe' }]);
   assert.deepEqual(unknown.problem, { position: 2, field: 'status', kind: 'status', value: 'maybe' });
   assert.equal(restoreProblemText(unknown.problem),
-    'کالای شماره 2 فایل، فیلد «وضعیت» (status) «maybe» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود» یا «ناموجود» باشد. هیچ تغییری انجام نشد.');
+    'کالای شماره 2 فایل، فیلد «وضعیت» (status) «maybe» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود»، «ناموجود» یا «تماس بگیرید» باشد. هیچ تغییری انجام نشد.');
   const long = checkRestoreEntries([{ name: 'b', status: 'x'.repeat(500) }]);
   assert.match(restoreProblemText(long.problem), /«x{40}…» است/);
 });

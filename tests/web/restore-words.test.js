@@ -48,7 +48,7 @@ test('a restored file with a status word nobody knows is refused, naming the pro
   const { context, page, dialogs } = await openWith(env, { products: OLD, categories: ['ابزار'] });
   await restoreFile(page, [{ id: 1, name: 'پیچ', status: 'موجود' }, { id: 2, name: 'مهره', status: 'شاید' }]);
   assert.deepEqual(await dialogs.until(/^خطا در بازیابی/), [
-    'خطا در بازیابی: کالای شماره 2 فایل، فیلد «وضعیت» (status) «شاید» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود» یا «ناموجود» باشد. هیچ تغییری انجام نشد.',
+    'خطا در بازیابی: کالای شماره 2 فایل، فیلد «وضعیت» (status) «شاید» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «موجود»، «ناموجود» یا «تماس بگیرید» باشد. هیچ تغییری انجام نشد.',
   ]);
   assert.deepEqual((await pageReadAll(page)).map((p) => p.name), ['قدیمی']);
   await context.close();

@@ -8,7 +8,7 @@
 
 import { toAsciiDigits } from '../text/text-fold.js';
 import { RECORD_FIELDS, TEXT_FIELDS, AMOUNT_FIELDS, MAX_AMOUNT, fieldLimit, fieldLabel } from '../product/product-record.js';
-import { AVAILABLE, UNAVAILABLE } from '../product/product.js';
+import { AVAILABLE, UNAVAILABLE, CALL_FOR_PRICE } from '../product/product.js';
 import { readStatus } from '../text/amount-text.js';
 import { dataUrlPastBounds, PICTURE_BOUNDS } from '../pictures/picture-bounds.js';
 
@@ -203,7 +203,7 @@ const SHOWN_WORD_LIMIT = 40;
 
 function statusProblem(value) {
   const word = value.length > SHOWN_WORD_LIMIT ? value.slice(0, SHOWN_WORD_LIMIT) + '…' : value;
-  return `«${word}» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «${AVAILABLE}» یا «${UNAVAILABLE}» باشد`;
+  return `«${word}» است که وضعیت شناخته‌شده‌ای نیست؛ وضعیت باید «${AVAILABLE}»، «${UNAVAILABLE}» یا «${CALL_FOR_PRICE}» باشد`;
 }
 
 export function restoreProblemText({ position, field, kind, value }) {
