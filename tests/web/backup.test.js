@@ -467,13 +467,19 @@ test('clearing: either question dismissed changes nothing; confirmed, everything
 
 test('the full program backup: the page, the guide and the data backup; the page opens from disk with empty storage', async () => {
   const opened = await openWith(RECORDS);
+  await opened.page.evaluate(() => window.__tovrelin.settings.saveSettings({ ...appSettings, storeName: 'ابزار امین' }));
   const { name, buf } = await downloadFrom(opened.page, 'پشتیبان کامل برنامه');
   assert.match(name, /^Tovrelin-Full-Backup-\d{4}-\d\d-\d\d\.zip$/);
   assert.equal(name.slice(21, 31), new Date().toISOString().slice(0, 10));
 
   const zip = await JSZip.loadAsync(buf);
   const dataName = `Tovrelin-Backup-${name.slice(21, 31)}.json`;
-  assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt', dataName]);
+  const historyName = `Tovrelin-History-${name.slice(21, 31)}.json`;
+  assert.deepEqual(Object.keys(zip.files), ['index.html', 'راهنما.txt', dataName, historyName]);
+  // The shop's history goes with it: every change set kept, as stored.
+  const history = JSON.parse(await zip.file(historyName).async('string'));
+  assert.deepEqual([history.app, history.version], ['tovrelin', VERSION]);
+  assert.deepEqual(history.changeSets.map((s) => [s.op, s.changes.map((c) => [c.key, c.field, c.to])]), [['settings', [['$settings', 'storeName', 'ابزار امین']]]]);
   const data = JSON.parse(await zip.file(dataName).async('string'));
   assert.deepEqual(withoutKeys(data.products), RECORDS, 'the data backup beside the page');
   assert.equal(data.settings.currency, 'rial');
@@ -487,6 +493,7 @@ test('the full program backup: the page, the guide and the data backup; the page
     '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
     '5) فایل JSON کنار این راهنما، پشتیبان اطلاعات فروشگاه است (کالاها با عکس، دسته‌بندی‌ها، تنظیمات فروشگاه و متن تبلیغ).',
     '   برای بازگرداندن آن، در برنامه دکمه «بازیابی اطلاعات» را بزنید و همین فایل JSON را انتخاب کنید.',
+    '6) فایل Tovrelin-History، تاریخچه تغییرات فروشگاه است: هر تغییر با زمان، نام رایانه و مقدار پیش و پس از آن.',
   ].join('\n'), 'utf8').toString('hex'));
   // The guide's local header, found through the central directory: its
   // name is not ASCII. Every entry compressed and dated today.

@@ -19,6 +19,7 @@ import { appSettings } from '../../data/settings.js';
 import { adText } from '../../data/ad-text.js';
 import { fmt } from '../../core/text/format.js';
 import { VERSION } from '../../core/app/version.js';
+import { allChangeSets } from '../../data/change-log.js';
 import { showOutputStatus } from '../outputs/output-status.js';
 
 export const SETTINGS_TOO_QUESTION = 'تنظیمات فروشگاه و متن تبلیغ هم از این فایل بازگردانده شود؟';
@@ -32,7 +33,14 @@ const BACKUP_SOURCE_GUIDE = [
   '4) فایل حاضر، پشتیبان کامل سورس برنامه است.',
   '5) فایل JSON کنار این راهنما، پشتیبان اطلاعات فروشگاه است (کالاها با عکس، دسته‌بندی‌ها، تنظیمات فروشگاه و متن تبلیغ).',
   '   برای بازگرداندن آن، در برنامه دکمه «بازیابی اطلاعات» را بزنید و همین فایل JSON را انتخاب کنید.',
+  '6) فایل Tovrelin-History، تاریخچه تغییرات فروشگاه است: هر تغییر با زمان، نام رایانه و مقدار پیش و پس از آن.',
 ].join('\n');
+
+// The shop's history as the full backup carries it: every change set kept.
+async function historyEntry(createdAt) {
+  const changeSets = await allChangeSets();
+  return { name: 'Tovrelin-History-' + createdAt.slice(0, 10) + '.json', text: JSON.stringify({ app: 'tovrelin', version: VERSION, createdAt, changeSets }, null, 2) };
+}
 
 function backupDate() {
   return nowIso().slice(0, 10);
@@ -161,12 +169,14 @@ export async function exportSourceBackup() {
     const now = new Date();
     const page = '<!doctype html>\n' + document.documentElement.outerHTML;
     const data = await dataBackup(true);
+    const history = await historyEntry(nowIso());
     // Compressed (the page is mostly script and text) and dated, as it is
     // sent through messengers and kept for later; a data backup larger
     // than the page may hold at once goes in stored, as it was written.
     const zip = data.size <= COMPRESSED_BACKUP_LIMIT
-      ? await makeDeflatedZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, new Uint8Array(await data.blob.arrayBuffer())]]), { date: now })
-      : makeZipOfParts([['index.html', textEntry(page)], ['راهنما.txt', textEntry(BACKUP_SOURCE_GUIDE)], [data.name, data]]
+      ? await makeDeflatedZip(new Map([['index.html', page], ['راهنما.txt', BACKUP_SOURCE_GUIDE], [data.name, new Uint8Array(await data.blob.arrayBuffer())],
+        [history.name, history.text]]), { date: now })
+      : makeZipOfParts([['index.html', textEntry(page)], ['راهنما.txt', textEntry(BACKUP_SOURCE_GUIDE)], [data.name, data], [history.name, textEntry(history.text)]]
         .map(([name, entry]) => ({ name, data: entry.blob, crc: entry.crc, size: entry.size })), { date: now });
     downloadBlob(zip, 'Tovrelin-Full-Backup-' + backupDate() + '.zip');
   } catch (e) {
