@@ -181,3 +181,20 @@ test('a price typed by hand after the last re-pricing is listed apart and kept u
   assert.equal(stored[1].price, 16500000, 'its own rule: 11 × 1,100,000 × 1.5');
   assert.equal(stored[2].price, 13000000, 'the hand-typed price stays');
 });
+
+test('the rates are the shop\'s: clearing removes them, and the safety copy it leaves brings them back', async () => {
+  const { page } = await openSeeded(env, { products: shop().slice(0, 3), categories: ['موبایل', 'ابزار'] });
+  answerDialogs(page);
+  await typeRate(page, 'دلار آمریکا', '۱٬۱۷۰٬۰۰۰');
+  await page.locator('#ratesModal').getByRole('button', { name: 'بستن' }).click();
+  const rates = () => page.evaluate(() => localStorage.getItem('tovrelin_rates_v1'));
+  const typed = await rates();
+  assert.ok(typed && typed.includes('USD'));
+  await page.getByRole('button', { name: 'پاک کردن کلیه اطلاعات' }).click();
+  await page.waitForFunction(() => products.length === 0);
+  assert.equal(await rates(), null, 'cleared with the rest');
+  await page.getByRole('button', { name: 'نسخه‌های ایمنی' }).click();
+  await page.locator('#copiesList').getByRole('button', { name: 'بازگردانی' }).first().click();
+  await page.waitForFunction(() => products.length === 3);
+  assert.equal(await rates(), typed, 'back with the products');
+});

@@ -8,6 +8,7 @@
 import * as store from './store.js';
 import * as storage from './storage.js';
 import { loadSettings, saveSettingsLocal } from './settings.js';
+import { loadPricing } from './pricing.js';
 import { forgetAllPictures, rememberThumbs } from './pictures.js';
 import { makeMissingCopies } from './thumbnails.js';
 import { clearSelection } from './selection.js';
@@ -99,6 +100,7 @@ export function adoptReplacedData(products, changeSet = null) {
   clearSelection();
   store.setProducts(products);
   loadSettings();
+  loadPricing();
   announce({ replaced: true, changeSet });
   makeThumbnails();
 }

@@ -12,6 +12,7 @@ import { carriedPicture } from '../core/product/picture-field.js';
 import { announce } from './changes.js';
 import { SAFETY_REASON_WORDS } from '../core/safety/safety-reasons.js';
 import { giveKeys } from './product-keys.js';
+import { RATES_KEY, PRICE_RULES_KEY } from './pricing.js';
 import { writeLogged } from './change-log.js';
 import { replacementSet } from './replacement-set.js';
 
@@ -72,7 +73,7 @@ export async function restoreAll(file, { withSettings = false, reason = 'restore
 // `copiesFailed` on the error says the data went but the older copies stayed.
 export async function clearAll() {
   const copyId = await takeSafetyCopy('clear');
-  const local = { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '' };
+  const local = { [CATEGORY_KEY]: '[]', [SETTINGS_KEY]: JSON.stringify({ ...DEFAULT_SETTINGS }), [AD_TEXT_KEY]: '', [RATES_KEY]: null, [PRICE_RULES_KEY]: null };
   const changeSet = replacementSet('clear', '', [], local);
   await writeLogged(changeSet, () => replaceWholeData({ products: [], local, afterward: { keepCopy: copyId } }));
   adoptReplacedData([], changeSet);

@@ -10,10 +10,13 @@
 
 import { readAll, saveAll, CATEGORY_KEY, AD_TEXT_KEY } from './storage.js';
 import { SETTINGS_KEY } from './settings.js';
+import { RATES_KEY, PRICE_RULES_KEY } from './pricing.js';
 import { guardWriteNow } from './write-guard.js';
 import { textHash } from '../core/text/text-hash.js';
 
-export const WHOLE_DATA_KEYS = [CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY];
+// The currency rates and pricing rules are the shop's too: a safety copy
+// keeps them, and putting one back or clearing replaces them.
+export const WHOLE_DATA_KEYS = [CATEGORY_KEY, SETTINGS_KEY, AD_TEXT_KEY, RATES_KEY, PRICE_RULES_KEY];
 const JOURNAL_KEY = 'tovrelin_replacing_v1';
 
 // The fields that tell two product lists apart; pictures are left out, as
