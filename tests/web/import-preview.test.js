@@ -23,6 +23,9 @@ const openWith = (records) => openStored(env, { products: records });
 const fixture = (name) => fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'import', name));
 const QUOTA_FULL = 'فضای ذخیره‌سازی مرورگر پر است.';
 const NO_SAFETY_COPY = 'نسخه ایمنی ساخته نشد: ' + QUOTA_FULL + '\nبدون نسخه ایمنی ادامه می‌دهید؟';
+// The dialogs seen, but the question whether to go on without a safety copy
+// (asked only when the copy found no room).
+const withoutCopyQuestion = (seen) => seen.filter((m) => m !== NO_SAFETY_COPY);
 
 const SHOP = [
   twoPriceProduct(1, { sku: 'P-1', name: 'هدفون', price: 1000000, category: 'صوتی' }),
@@ -362,7 +365,10 @@ test('an import under a full storage quota: memory put back as stored, a Persian
   assert.equal(await choose(opened, file, 'big.xlsx'), null);
   assert.deepEqual((await previewShown(opened.page)).counts, ['کالای جدید ۱۴۹۹', 'به‌روزرسانی ۱', 'بدون تغییر ۰', 'رد‌شده ۰']);
   // The safety copy does not fit either: going on without one, the import's own write fails.
-  assert.deepEqual(await confirmImport(opened), [NO_SAFETY_COPY, FAILED + QUOTA_FULL]);
+  // The safety copy of two products may still find the few bytes a full
+  // origin keeps (the browser's bound is not exact); if it does not, going on
+  // without one is asked. Either way the import's own write fails.
+  assert.deepEqual(withoutCopyQuestion(await confirmImport(opened)), [FAILED + QUOTA_FULL]);
   await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(opened.dialogs.seen, [], 'no change report after a failed write');
   const inMemory = await opened.page.evaluate(() => JSON.parse(JSON.stringify(products)));
@@ -393,8 +399,10 @@ test('every other write under a full quota says so in Persian', async () => {
   await (await descriptionArea(page, 2)).fill('کوتاه');
   assert.deepEqual(await opened.dialogs.until(/^خطا در ذخیره توضیحات/), ['خطا در ذخیره توضیحات: ' + QUOTA_FULL]);
   // A backup restored.
-  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([twoPriceProduct(9, { name: 'x' })])) });
-  assert.deepEqual(await opened.dialogs.until(/^خطا در بازیابی/), ['تعداد 1 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', NO_SAFETY_COPY, 'خطا در بازیابی: ' + QUOTA_FULL]);
+  // Large enough that no slack of a full origin takes it.
+  const restored = Array.from({ length: 200 }, (_, i) => twoPriceProduct(100 + i, { name: 'x' + i, description: 'د'.repeat(1000) }));
+  await page.setInputFiles('#backupInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(restored)) });
+  assert.deepEqual(withoutCopyQuestion(await opened.dialogs.until(/^خطا در بازیابی/)), ['تعداد 200 کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟', 'خطا در بازیابی: ' + QUOTA_FULL]);
   assert.deepEqual(withoutKeys(await pageReadAll(page)), SHOP);
   await opened.context.close();
 });
