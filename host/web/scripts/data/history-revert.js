@@ -27,7 +27,7 @@ function putFields(p, fields) {
   p.updatedAt = nowIso();
 }
 
-function revertProducts(entry, plan, words) {
+function revertProducts(plan, words) {
   const byKey = new Map(products.map((p) => [p.key, p]));
   return changeProducts({
     op: 'revert',
@@ -92,7 +92,7 @@ function revertShop(plan, words) {
  */
 export async function revertChangeSet(entry, words) {
   const plan = revertPlan(entry);
-  if (plan.products.size) await revertProducts(entry, plan, words);
+  if (plan.products.size) await revertProducts(plan, words);
   if (plan.shop.size) revertShop(plan, words);
   return { skipped: plan.skipped };
 }

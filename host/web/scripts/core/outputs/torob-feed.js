@@ -43,6 +43,7 @@ function torobProduct(p, base, now) {
     current_price: available ? toman(price) : 0,
     availability: available,
     image_links: picture ? [cut(base + picture, 1000)] : [],
+    // The format's own key for a product's attributes; it must be there, and we send none.
     spec: {},
     date_added: isoWithZone(recordDate(p.createdAt || p.updatedAt, now)),
   };

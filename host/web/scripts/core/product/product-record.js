@@ -54,18 +54,18 @@ export const TRACKED_FIELDS = Object.freeze(Object.keys(RECORD_FIELDS).filter((f
 // What a field reads as: its value, or its default while it is absent.
 export function fieldValue(field, value) {
   if (value !== undefined && value !== null) return value;
-  const spec = RECORD_FIELDS[field];
-  return spec && spec.default !== undefined ? spec.default : value;
+  const declared = RECORD_FIELDS[field];
+  return declared && declared.default !== undefined ? declared.default : value;
 }
 
 export function fieldLimit(field) {
-  const spec = RECORD_FIELDS[field];
-  return spec && spec.limit !== undefined ? spec.limit : null;
+  const declared = RECORD_FIELDS[field];
+  return declared && declared.limit !== undefined ? declared.limit : null;
 }
 
 export function fieldLabel(field) {
-  const spec = RECORD_FIELDS[field];
-  return spec && spec.label ? spec.label : field;
+  const declared = RECORD_FIELDS[field];
+  return declared && declared.label ? declared.label : field;
 }
 
 /**
@@ -91,18 +91,18 @@ function textLength(value) {
  */
 export function recordProblems(record) {
   const problems = [];
-  for (const [field, spec] of Object.entries(RECORD_FIELDS)) {
+  for (const [field, declared] of Object.entries(RECORD_FIELDS)) {
     const value = record[field];
-    if (spec.limit !== undefined && textLength(value) > spec.limit) {
-      problems.push({ field, kind: 'long', length: value.length, limit: spec.limit });
-    } else if (spec.kind === 'amount' && typeof value === 'number' && value > MAX_AMOUNT) {
+    if (declared.limit !== undefined && textLength(value) > declared.limit) {
+      problems.push({ field, kind: 'long', length: value.length, limit: declared.limit });
+    } else if (declared.kind === 'amount' && typeof value === 'number' && value > MAX_AMOUNT) {
       problems.push({ field, kind: 'large', length: value, limit: MAX_AMOUNT });
     }
   }
   return problems;
 }
 
-const BOUNDED_TEXTS = Object.entries(RECORD_FIELDS).filter(([, spec]) => spec.limit !== undefined).map(([field, spec]) => [field, spec.limit]);
+const BOUNDED_TEXTS = Object.entries(RECORD_FIELDS).filter(([, declared]) => declared.limit !== undefined).map(([field, declared]) => [field, declared.limit]);
 
 // Whether anything of `record` is past its bounds: the quick look start-up
 // takes at every record (recordProblems says what).

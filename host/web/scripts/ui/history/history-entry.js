@@ -30,8 +30,8 @@ function shortText(v) {
 function valueText(field, v, money) {
   if (v === null || v === undefined || v === '' || (Array.isArray(v) && !v.length)) return '—';
   if (field === 'imageData') return 'عکس';
-  const spec = RECORD_FIELDS[field];
-  if (spec && spec.kind === 'amount' && typeof v === 'number') return money(v);
+  const declared = RECORD_FIELDS[field];
+  if (declared && declared.kind === 'amount' && typeof v === 'number') return money(v);
   return shortText(v);
 }
 
